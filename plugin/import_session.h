@@ -1,0 +1,42 @@
+// The import session: SessionLines and NextLineIndex, from BeginImportSession to
+// EndImportSession. The library holds one instance, the only state it has.
+#ifndef LINTORAK_PLUGIN_IMPORT_SESSION_H_
+#define LINTORAK_PLUGIN_IMPORT_SESSION_H_
+
+#include <cstdint>
+#include <memory>
+
+#include "plugin_interface.h"
+#include "session_lines.h"
+
+namespace lintorak {
+
+class ImportSession {
+ public:
+  constexpr ImportSession() = default;
+
+  // Releases an earlier list, creates a new empty one, then loads the named file into it.
+  // PluginResultDone (NextLineIndex 0) for at least one line, PluginResultNone for none,
+  // PluginResultFailed when the file could not be loaded; the list then stays empty.
+  int32_t Begin(const char* ansi_path);
+
+  // The next document, or PluginResultNone without a list or without a line left.
+  int32_t ImportDocument(DocumentRecord* record, AllocateTextCallback allocate_text);
+
+  // Releases the list. Always PluginResultDone.
+  int32_t End();
+
+  bool HasLines() const { return lines_ != nullptr; }
+  int32_t NextLineIndex() const { return next_line_index_; }
+
+ private:
+  std::unique_ptr<SessionLines> lines_;  // null: no session
+  int32_t next_line_index_ = 0;
+};
+
+// The library's import session.
+ImportSession& TheImportSession();
+
+}  // namespace lintorak
+
+#endif  // LINTORAK_PLUGIN_IMPORT_SESSION_H_
