@@ -54,7 +54,8 @@ std::vector<Call> ImportCalls(const std::string& path, int calls) {
       // TextBuffer keeps what the host put there.
       char* marker;
       std::memset(&marker, 0x7E, sizeof marker);
-      EXPECT_EQ(host.record.TextBuffer, marker);
+      char* const kept = host.record.TextBuffer;
+      EXPECT_EQ(kept, marker);
     }
     out.push_back(call);
   }
