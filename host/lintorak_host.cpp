@@ -22,7 +22,8 @@ namespace {
 constexpr const char* kProgram = "lintorak-host";
 
 int Usage() {
-  std::fprintf(stderr, "usage: %s [--library PATH] --info\n       %s [--library PATH] [--json] FILE\n",
+  std::fprintf(stderr,
+               "usage: %s [--library PATH] --info\n       %s [--library PATH] [--json] FILE\n",
                kProgram, kProgram);
   return 2;
 }

@@ -33,8 +33,8 @@ std::string_view TrimDocumentTextStart(std::string_view text) {
   return text.substr(start);
 }
 
-int32_t DeliverDocument(const SessionLines& lines, int32_t& next_line_index,
-                        DocumentRecord* record, AllocateTextCallback allocate_text) {
+int32_t DeliverDocument(const SessionLines& lines, int32_t& next_line_index, DocumentRecord* record,
+                        AllocateTextCallback allocate_text) {
   const int32_t first_line = next_line_index;
   if (lines.Count() <= first_line) return PluginResultNone;
   if (record == nullptr) return PluginResultFailed;

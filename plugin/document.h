@@ -18,8 +18,8 @@ std::string_view TrimDocumentTextStart(std::string_view text);
 // next_line_index. Answers PluginResultFailed, with next_line_index where it was, when the
 // document cannot be delivered whole: a null record, a text but no callback, a TextBuffer still
 // null after the callback, or memory running out; the document can then be asked for again.
-int32_t DeliverDocument(const SessionLines& lines, int32_t& next_line_index,
-                        DocumentRecord* record, AllocateTextCallback allocate_text);
+int32_t DeliverDocument(const SessionLines& lines, int32_t& next_line_index, DocumentRecord* record,
+                        AllocateTextCallback allocate_text);
 
 }  // namespace lintorak
 

@@ -33,8 +33,7 @@ int32_t ImportSession::Begin(const char* ansi_path) {
   return PluginResultDone;
 }
 
-int32_t ImportSession::ImportDocument(DocumentRecord* record,
-                                      AllocateTextCallback allocate_text) {
+int32_t ImportSession::ImportDocument(DocumentRecord* record, AllocateTextCallback allocate_text) {
   if (lines_ == nullptr) return PluginResultNone;
   const int32_t found_at = next_line_index_;
   try {

@@ -20,11 +20,14 @@ size_t CleanSourceText(std::span<char> text);
 class LineStarts {
  public:
   void Push(uint32_t start) {
-    if ((size_ & kBlockMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kBlockSize));
+    if ((size_ & kBlockMask) == 0)
+      blocks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kBlockSize));
     blocks_.back()[size_ & kBlockMask] = start;
     ++size_;
   }
-  uint32_t operator[](size_t index) const { return blocks_[index >> kBlockBits][index & kBlockMask]; }
+  uint32_t operator[](size_t index) const {
+    return blocks_[index >> kBlockBits][index & kBlockMask];
+  }
   size_t size() const { return size_; }
 
  private:

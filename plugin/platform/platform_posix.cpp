@@ -47,9 +47,7 @@ std::optional<SourceFile> SourceFile::Open(const char* ansi_path) {
   return file;
 }
 
-SourceFile::SourceFile(SourceFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
+SourceFile::SourceFile(SourceFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
 
 SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
   if (this != &other) {

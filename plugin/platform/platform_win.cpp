@@ -99,9 +99,9 @@ size_t AnsiToWide(const char* ansi, size_t length, char16_t* wide, size_t capaci
 size_t WideToAnsi(const char16_t* wide, size_t length, char* ansi, size_t capacity) {
   if (length == 0) return 0;
   if (length > INT_MAX) return 0;
-  const int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(wide),
-                                    static_cast<int>(length), ansi, ClampToInt(capacity), nullptr,
-                                    nullptr);
+  const int n =
+      WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(wide),
+                          static_cast<int>(length), ansi, ClampToInt(capacity), nullptr, nullptr);
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
 

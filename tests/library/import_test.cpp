@@ -19,9 +19,9 @@ struct Call {
   int32_t result;
   int32_t level;
   std::string title;
-  std::string text;      // with its NUL; empty when the callback was not called
-  int32_t count;         // the callback's byte count
-  int32_t kind;          // the callback's second argument
+  std::string text;  // with its NUL; empty when the callback was not called
+  int32_t count;     // the callback's byte count
+  int32_t kind;      // the callback's second argument
 };
 
 // Each call on a fresh record filled with a marker byte, so untouched bytes show.
@@ -33,7 +33,8 @@ std::vector<Call> ImportCalls(const std::string& path, int calls) {
     std::memset(&host.record, 0x7E, sizeof host.record);
     const int32_t result = Library().import_document(&host.record, &HostDocumentRecord::Allocate);
     Call call{result, host.record.Level, "", "", host.requested_bytes, host.kind};
-    const char* nul = static_cast<const char*>(std::memchr(host.record.Title, 0, kTitleCapacity + 1));
+    const char* nul =
+        static_cast<const char*>(std::memchr(host.record.Title, 0, kTitleCapacity + 1));
     if (result == PluginResultDone) {
       EXPECT_NE(nul, nullptr);
       if (nul != nullptr) {
@@ -111,9 +112,9 @@ TEST(ImportDocumentTest, WorkedExampleOfTwelveLines) {
 TEST(ImportDocumentTest, TextStartAndTitleBounds) {
   const std::string t256(256, 'a');
   const std::string t257 = std::string(256, 'b') + "c";
-  const std::string path = WriteSourceFile(
-      "bounds", "\n\x01\x1F \xA0 x\n.HEAD 1 x " + t256 + "\n \t\n\x7F\n.HEAD -2 x " + t257 +
-                    "\nz\n.HEAD 3 w  \n   \n\n.HEAD 4 w   \n");
+  const std::string path = WriteSourceFile("bounds", "\n\x01\x1F \xA0 x\n.HEAD 1 x " + t256 +
+                                                         "\n \t\n\x7F\n.HEAD -2 x " + t257 +
+                                                         "\nz\n.HEAD 3 w  \n   \n\n.HEAD 4 w   \n");
   ExpectCalls(ImportCalls(path, 5),
               {{PluginResultDone, 0, "", WithNul("\xA0 x\n"), 0, 0},
                {PluginResultDone, 1, t256, WithNul("\x7F\n"), 0, 0},
@@ -142,7 +143,8 @@ TEST(ImportDocumentTest, UndeliverableDocumentIsKeptForTheNextCall) {
   };
   EXPECT_EQ(Library().import_document(&host.record, &NullBuffer::Allocate), PluginResultFailed);
 
-  EXPECT_EQ(Library().import_document(&host.record, &HostDocumentRecord::Allocate), PluginResultDone);
+  EXPECT_EQ(Library().import_document(&host.record, &HostDocumentRecord::Allocate),
+            PluginResultDone);
   EXPECT_STREQ(host.record.Title, "A");
   EXPECT_STREQ(host.record.TextBuffer, "text\n");
   // A document without text needs no callback.
@@ -156,11 +158,13 @@ TEST(ImportDocumentTest, PluginInfoBetweenDocumentsChangesNothing) {
   const std::string path = WriteSourceFile("info-between", ".HEAD 1 x A\na\n.HEAD 2 x B\nb\n");
   ASSERT_EQ(Library().begin_import_session(path.c_str(), 0, 0), PluginResultDone);
   HostDocumentRecord host;
-  ASSERT_EQ(Library().import_document(&host.record, &HostDocumentRecord::Allocate), PluginResultDone);
+  ASSERT_EQ(Library().import_document(&host.record, &HostDocumentRecord::Allocate),
+            PluginResultDone);
   PluginInfoRecord info;
   EXPECT_EQ(Library().get_plugin_info(&info), PluginResultDone);
   EXPECT_EQ(Library().import_custom_column(0), PluginResultNone);
-  ASSERT_EQ(Library().import_document(&host.record, &HostDocumentRecord::Allocate), PluginResultDone);
+  ASSERT_EQ(Library().import_document(&host.record, &HostDocumentRecord::Allocate),
+            PluginResultDone);
   EXPECT_STREQ(host.record.Title, "B");
   EXPECT_STREQ(host.record.TextBuffer, "b\n");
   Library().end_import_session();

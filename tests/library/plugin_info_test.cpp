@@ -31,7 +31,8 @@ TEST(GetPluginInfoTest, WritesExactlyTheDescriptionAndNothingElse) {
             PluginResultDone);
 
   std::vector<unsigned char> expected(4096, kMarker);
-  for (const WrittenText& t : kTexts) std::memcpy(&expected[t.offset], t.text.c_str(), t.text.size() + 1);
+  for (const WrittenText& t : kTexts)
+    std::memcpy(&expected[t.offset], t.text.c_str(), t.text.size() + 1);
   const unsigned char integers[16] = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   std::memcpy(&expected[0x7ec], integers, sizeof integers);
   // The copyright notice: one line of at most 255 characters naming the maker.

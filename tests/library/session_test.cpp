@@ -83,8 +83,8 @@ TEST(ImportSessionTest, FailsWhileAnotherHolderHasTheFileOpen) {
     bool for_writing;
     bool shared;
   };
-  for (const Holder holder : {Holder{false, false}, Holder{true, false}, Holder{false, true},
-                              Holder{true, true}}) {
+  for (const Holder holder :
+       {Holder{false, false}, Holder{true, false}, Holder{false, true}, Holder{true, true}}) {
     {
       HeldFile held(path, holder.for_writing, holder.shared);
       ASSERT_TRUE(held.is_open());
@@ -144,7 +144,8 @@ TEST(ImportSessionTest, SessionRulesAcrossCalls) {
 TEST(ImportSessionTest, HighBytesComeThroughUnchanged) {
   std::string all_high;
   for (int b = 0x80; b <= 0xFF; ++b) all_high += static_cast<char>(b);
-  const std::string path = WriteSourceFile("high-bytes", ".HEAD 1 x " + all_high + "\n" + all_high + "\n");
+  const std::string path =
+      WriteSourceFile("high-bytes", ".HEAD 1 x " + all_high + "\n" + all_high + "\n");
   const host::ImportOutcome outcome = host::ImportFile(Library(), path.c_str());
   ASSERT_EQ(outcome.documents.size(), 1u);
   EXPECT_EQ(outcome.documents[0].title, all_high);

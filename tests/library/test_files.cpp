@@ -32,14 +32,14 @@ const host::PluginLibrary& Library() {
 
 std::string ScratchDirectory() {
   static const std::string directory = [] {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("lintorak-tests-" + std::to_string(
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("lintorak-tests-" + std::to_string(
 #if defined(_WIN32)
-                                                          GetCurrentProcessId()
+                                                                          GetCurrentProcessId()
 #else
-                                                          getpid()
+                                                                          getpid()
 #endif
-                                                              ));
+                                                                              ));
     std::filesystem::create_directories(path);
     return path.string();
   }();
@@ -56,8 +56,8 @@ std::string WriteSourceFile(const std::string& name, const std::string& bytes) {
 
 #if defined(_WIN32)
 bool CanOpenExclusively(const std::string& path) {
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   CloseHandle(handle);
   return true;
@@ -66,8 +66,8 @@ bool CanOpenExclusively(const std::string& path) {
 HeldFile::HeldFile(const std::string& path, bool for_writing, bool shared) {
   const DWORD access = for_writing ? GENERIC_WRITE : GENERIC_READ;
   const DWORD share = shared ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
-  HANDLE handle =
-      CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   handle_ = handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(handle);
 }
 

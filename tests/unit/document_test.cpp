@@ -72,8 +72,8 @@ std::vector<Delivered> DeliverAll(const SessionLines& lines) {
   for (;;) {
     Host host;
     const int32_t result = DeliverDocument(lines, next, &host.record, &Host::Allocate);
-    Delivered d{result, host.record.Level, host.record.Title, "", host.calls, host.kind,
-                host.count};
+    Delivered d{result,     host.record.Level, host.record.Title, "",
+                host.calls, host.kind,         host.count};
     if (host.calls > 0) d.text.assign(host.buffer.data(), host.buffer.size());
     out.push_back(d);
     if (result != PluginResultDone) return out;

@@ -63,7 +63,8 @@ TEST(CleanSourceTextTest, RemovesTabsCarriageReturnPairsAndCutsAtTheDecidingMark
 std::vector<std::string> Split(const std::string& text) {
   std::string buffer = text + '?';  // the spare unit splitting may use
   LineStarts starts;
-  const size_t end = SplitSourceLines(std::span<char>(buffer.data(), buffer.size()), text.size(), starts);
+  const size_t end =
+      SplitSourceLines(std::span<char>(buffer.data(), buffer.size()), text.size(), starts);
   std::vector<std::string> lines;
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
     EXPECT_EQ(buffer[starts[i + 1] - 1], '\n') << "every line is followed by LF";
