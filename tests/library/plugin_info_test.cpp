@@ -50,6 +50,9 @@ TEST(GetPluginInfoTest, WritesExactlyTheDescriptionAndNothingElse) {
   EXPECT_EQ(Library().get_plugin_info(reinterpret_cast<PluginInfoRecord*>(record.data())),
             PluginResultDone);
   EXPECT_EQ(record, first);
+
+  // Without a record there is nothing to write, and the answer stays the same.
+  EXPECT_EQ(Library().get_plugin_info(nullptr), PluginResultDone);
 }
 
 TEST(ImportCustomColumnTest, AlwaysAnswersNone) {
