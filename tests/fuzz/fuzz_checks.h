@@ -1,0 +1,36 @@
+// The checks behind the fuzz targets, shared with the regular test that replays the seed corpus.
+// Each answers an empty string when the input passes, or what went wrong.
+#ifndef LINTORAK_TESTS_FUZZ_FUZZ_CHECKS_H_
+#define LINTORAK_TESTS_FUZZ_FUZZ_CHECKS_H_
+
+#include <string>
+#include <string_view>
+
+#include "plugin_interface.h"
+
+namespace lintorak::fuzz {
+
+// The exports an import goes through: the statically linked ones or those of a loaded library.
+struct Exports {
+  decltype(&::BeginImportSession) begin_import_session;
+  decltype(&::ImportDocument) import_document;
+  decltype(&::EndImportSession) end_import_session;
+};
+
+// Writes the bytes to the file at path, imports it through the exports and compares every
+// document with the reference model; checks the delivered records and texts on their own too.
+std::string CheckImport(const Exports& exports, const std::string& path, std::string_view bytes);
+
+// ParseInt32Strict against the model's statement of the level conversion.
+std::string CheckLevelText(std::string_view text);
+
+// CleanSourceText and SplitSourceLines, 8-bit and 16-bit, against the model's lines.
+std::string CheckSourceText(std::string_view bytes);
+
+// For a fuzz target: prints the problem and aborts, so that libFuzzer keeps the input; answers 0
+// when there is none.
+int AbortOnProblem(const std::string& problem);
+
+}  // namespace lintorak::fuzz
+
+#endif  // LINTORAK_TESTS_FUZZ_FUZZ_CHECKS_H_
