@@ -13,6 +13,14 @@ SessionLines SessionLines::FromAnsiText(OwnedText<char> text) {
   return lines;
 }
 
+SessionLines SessionLines::FromAnsiSourceText(OwnedText<char> text) {
+  SessionLines lines;
+  text.length = CleanAndSplitSourceText(std::span<char>(text.data.get(), text.capacity),
+                                        text.length, lines.starts_);
+  lines.ansi_text_ = std::move(text);
+  return lines;
+}
+
 SessionLines SessionLines::FromWideText(OwnedText<char16_t> text, WideToAnsiFunction wide_to_ansi) {
   SessionLines lines;
   text.length = SplitSourceLines(std::span<char16_t>(text.data.get(), text.capacity), text.length,

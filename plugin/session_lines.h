@@ -36,6 +36,8 @@ class SessionLines {
 
   // Splits the text into lines; its capacity must exceed its length by at least one unit.
   static SessionLines FromAnsiText(OwnedText<char> text);
+  // Cleans the 8-bit source text and splits it into lines in one pass (CleanAndSplitSourceText).
+  static SessionLines FromAnsiSourceText(OwnedText<char> text);
   static SessionLines FromWideText(OwnedText<char16_t> text, WideToAnsiFunction wide_to_ansi);
 
   int32_t Count() const { return static_cast<int32_t>(starts_.size() - (starts_.size() > 0)); }

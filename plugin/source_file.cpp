@@ -70,8 +70,7 @@ std::optional<SessionLines> LoadSessionLines(const char* ansi_path) {
   if (!platform::AnsiCodePageIsByteIdentity()) return LoadThroughWideText(std::move(*bytes));
 
   // Decoding and encoding again would give the same bytes: the file's bytes are the source text.
-  bytes->length = CleanSourceText(std::span<char>(bytes->data.get(), bytes->length));
-  return SessionLines::FromAnsiText(std::move(*bytes));
+  return SessionLines::FromAnsiSourceText(std::move(*bytes));
 }
 
 }  // namespace lintorak

@@ -46,6 +46,10 @@ class LineStarts {
 template <typename CharT>
 size_t SplitSourceLines(std::span<CharT> text, size_t length, LineStarts& starts);
 
+// CleanSourceText and then SplitSourceLines, in one pass over the text and with the same
+// result: text[0, length) is cleaned and split in place, with room for one unit more.
+size_t CleanAndSplitSourceText(std::span<char> text, size_t length, LineStarts& starts);
+
 }  // namespace lintorak
 
 #endif  // LINTORAK_PLUGIN_SOURCE_TEXT_H_

@@ -111,6 +111,65 @@ TEST(SplitSourceLinesTest, EndsLinesAtCrLfLoneCrAndLoneLfAndTheTextAtTheFirstNul
   }
 }
 
+// The lines and the split text of the one-pass cleaning and splitting.
+struct SplitText {
+  std::string text;
+  std::vector<uint32_t> starts;
+  bool operator==(const SplitText&) const = default;
+};
+
+SplitText Collected(std::string buffer, size_t end, const LineStarts& starts) {
+  buffer.resize(end);
+  SplitText split{buffer, {}};
+  for (size_t i = 0; i < starts.size(); ++i) split.starts.push_back(starts[i]);
+  return split;
+}
+
+SplitText CleanThenSplit(const std::string& input) {
+  std::string buffer = input + '?';
+  buffer.resize(CleanSourceText(std::span<char>(buffer.data(), input.size())) + 1);
+  LineStarts starts;
+  const size_t end =
+      SplitSourceLines(std::span<char>(buffer.data(), buffer.size()), buffer.size() - 1, starts);
+  return Collected(buffer, end, starts);
+}
+
+SplitText CleanAndSplitInOnePass(const std::string& input) {
+  std::string buffer = input + '?';
+  LineStarts starts;
+  const size_t end =
+      CleanAndSplitSourceText(std::span<char>(buffer.data(), buffer.size()), input.size(), starts);
+  return Collected(buffer, end, starts);
+}
+
+TEST(CleanAndSplitSourceTextTest, EqualsCleaningThenSplitting) {
+  // The cases of both steps, and runs that reach across the words the scans read.
+  std::vector<std::string> inputs = {
+      "A CR TAB CR LF B", "A CR TAB LF B",  "TAB CR LF",       "A CR CR",
+      "A CR NUL B",       "CR CR CR LF",    "A 0x17 B CR LF",  "A LF 0x1B CR CR LF B 0x1A",
+      "TAB TAB LF TAB",   "A CR 0x1A CR B", "0x01 CR 0x0B LF", "A NUL B 0x1A C",
+  };
+  for (std::string& input : inputs) input = Bytes(input);
+  // Every mix of a few bytes that matter, at every offset within two words.
+  const char alphabet[] = {'a', ' ', '\t', '\r', '\n', '\0', 0x17, 0x1A, 0x1B, '\x85'};
+  uint64_t state = 12345;
+  for (int n = 0; n < 4000; ++n) {
+    std::string input;
+    const size_t length = n % 40;
+    for (size_t i = 0; i < length; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      // Mostly letters, so that the special bytes fall at every position of a word.
+      const size_t pick = (state >> 33) % 24;
+      input += pick < sizeof alphabet ? alphabet[pick] : 'a';
+    }
+    inputs.push_back(input);
+  }
+  for (const std::string& input : inputs) {
+    EXPECT_EQ(CleanAndSplitInOnePass(input), CleanThenSplit(input))
+        << "input of " << input.size() << " bytes";
+  }
+}
+
 TEST(SplitSourceLinesTest, TableOfStartsGrowsPastOneBlock) {
   std::string text;
   for (int i = 0; i < 40000; ++i) text += std::to_string(i) + "\r\n";
