@@ -199,8 +199,12 @@ std::string CheckImport(const Exports& exports, const std::string& path, std::st
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) return "cannot write " + path;
   }
+  return CheckImportOfFile(exports, path.c_str(), bytes);
+}
+
+std::string CheckImportOfFile(const Exports& exports, const char* path, std::string_view bytes) {
   const model::Import expected = model::ImportBytes(bytes);
-  const int32_t begin = exports.begin_import_session(path.c_str(), 0, 0);
+  const int32_t begin = exports.begin_import_session(path, 0, 0);
   std::string problem;
   if (begin != expected.begin_result) {
     problem = "BeginImportSession answered " + std::to_string(begin) + ", the model " +

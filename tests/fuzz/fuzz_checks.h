@@ -21,6 +21,9 @@ struct Exports {
 // document with the reference model; checks the delivered records and texts on their own too.
 std::string CheckImport(const Exports& exports, const std::string& path, std::string_view bytes);
 
+// The same for a file that already holds the bytes.
+std::string CheckImportOfFile(const Exports& exports, const char* path, std::string_view bytes);
+
 // ParseInt32Strict against the model's statement of the level conversion.
 std::string CheckLevelText(std::string_view text);
 
