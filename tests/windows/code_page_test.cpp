@@ -150,12 +150,13 @@ TEST(CodePageTest, TitleIsCutAfter256BytesEvenInsideACharacter) {
 
 TEST(CodePageTest, InvalidShiftJisFollowsTheSystemConversions) {
   SKIP_UNLESS_CODE_PAGE(kJapanese);
-  // Each fragment stands in a title line and in a text line of its own. The file is decoded as
-  // a whole, so a first byte swallows what follows it, a line break included; the expected
-  // document is therefore the round trip of the whole file, with the heading's prefix and a
-  // line break between title and text.
+  // Each fragment stands in the title line and again in a text line. The library decodes the
+  // file as a whole, and the system takes the byte after a first byte as its second even when
+  // it is a line feed; so what the document must hold is the system's round trip of the whole
+  // file, cut at its first line feed into title and text. The last line, z, keeps the end of
+  // the file clear of a swallowed line feed.
   const char* const fragments[] = {
-      "a 0x80 b",            // no character in Shift-JIS
+      "a 0x80 b",            // bytes that begin no character
       "a 0xA0 b",            //
       "a 0xFD 0xFE 0xFF b",  //
       "a 0x81 SP b",         // a first byte before a blank
@@ -168,11 +169,13 @@ TEST(CodePageTest, InvalidShiftJisFollowsTheSystemConversions) {
     SCOPED_TRACE(fragment);
     const std::string line = Bytes(fragment);
     const std::string file = prefix + line + "\n" + line + "\n" + "z\n";
+    const std::string expected = RoundTrip(file).substr(prefix.size());
+    const size_t title_end = expected.find('\n');
     const host::ImportOutcome outcome = ImportBytes("invalid-sjis.head", file);
     EXPECT_EQ(outcome.begin_result, PluginResultDone);
     ASSERT_EQ(outcome.documents.size(), 1u);
-    const host::ImportedDocument& document = outcome.documents[0];
-    EXPECT_EQ(prefix + document.title + "\n" + document.text.value_or(""), RoundTrip(file));
+    EXPECT_EQ(outcome.documents[0].title, expected.substr(0, title_end));
+    EXPECT_EQ(outcome.documents[0].text.value_or(""), expected.substr(title_end + 1));
   }
 }
 
