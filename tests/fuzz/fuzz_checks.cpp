@@ -10,8 +10,11 @@
 #include <span>
 #include <vector>
 
+#include "document.h"
 #include "head_line.h"
+#include "platform/platform.h"
 #include "reference_model.h"
+#include "session_lines.h"
 #include "source_text.h"
 
 namespace lintorak::fuzz {
@@ -126,11 +129,13 @@ std::string CheckDelivered(const Host& host, const model::Document& expected) {
          (expected.text_given ? ", text " + Shown(expected.text) : ", no text");
 }
 
-std::string CheckDocuments(const Exports& exports, const model::Import& expected) {
+// Delivers documents with import_document(record, callback) until none is left.
+template <typename ImportDocumentCall>
+std::string CheckDocuments(ImportDocumentCall import_document, const model::Import& expected) {
   Host host;
   for (size_t index = 0;; ++index) {
     host.Reset();
-    const int32_t result = exports.import_document(&host.record, &Host::Allocate);
+    const int32_t result = import_document(&host.record, &Host::Allocate);
     const std::string call = "ImportDocument call " + std::to_string(index + 1) + ": ";
     if (index == expected.documents.size()) {
       if (result != PluginResultNone) {
@@ -210,7 +215,7 @@ std::string CheckImportOfFile(const Exports& exports, const char* path, std::str
     problem = "BeginImportSession answered " + std::to_string(begin) + ", the model " +
               std::to_string(expected.begin_result);
   } else {
-    problem = CheckDocuments(exports, expected);
+    problem = CheckDocuments(exports.import_document, expected);
   }
   const int32_t end = exports.end_import_session();
   if (problem.empty() && end != PluginResultDone) {
@@ -240,9 +245,44 @@ std::string CheckSourceText(std::string_view bytes) {
     return "CleanSourceText gave " + Shown(std::string_view(text.get(), length)) + ", the model " +
            Shown(cleaned);
   }
-  const std::string problem = CheckSplit<char>("8-bit", cleaned, expected);
-  if (!problem.empty()) return problem;
-  return CheckSplit<char16_t>("16-bit", cleaned, expected);
+  std::string problem = CheckSplit<char>("8-bit", cleaned, expected);
+  if (problem.empty()) problem = CheckSplit<char16_t>("16-bit", cleaned, expected);
+  // The session's own road for an 8-bit text, which cleans and splits in one pass.
+  if (problem.empty()) {
+    OwnedText<char> owned = OwnedText<char>::Allocate(size + 1);
+    std::memcpy(owned.data.get(), bytes.data(), size);
+    owned.length = size;
+    const SessionLines lines = SessionLines::FromAnsiSourceText(std::move(owned));
+    std::vector<std::string> got;
+    std::string scratch;
+    for (int32_t index = 0; index < lines.Count(); ++index) {
+      got.emplace_back(lines.AnsiLine(index, scratch));
+    }
+    problem = CompareLines("8-bit session", got, expected);
+  }
+  return problem;
+}
+
+std::string CheckSixteenBitSession(std::string_view bytes) {
+  const model::Import expected = model::ImportBytes(bytes);
+  std::string cleaned(bytes);
+  cleaned.resize(CleanSourceText(std::span<char>(cleaned.data(), cleaned.size())));
+  OwnedText<char16_t> wide = OwnedText<char16_t>::Allocate(cleaned.size() + 1);
+  if (!cleaned.empty()) {
+    wide.length =
+        platform::AnsiToWide(cleaned.data(), cleaned.size(), wide.data.get(), cleaned.size());
+    if (wide.length != cleaned.size()) return "the code page is not one unit a byte";
+  }
+  const SessionLines lines = SessionLines::FromWideText(std::move(wide), &platform::WideToAnsi);
+  const int32_t begin = lines.Count() == 0 ? PluginResultNone : PluginResultDone;
+  if (begin != expected.begin_result) return "the 16-bit session holds no lines";
+  int32_t next_line_index = 0;
+  const std::string problem = CheckDocuments(
+      [&](DocumentRecord* record, AllocateTextCallback allocate_text) {
+        return DeliverDocument(lines, next_line_index, record, allocate_text);
+      },
+      expected);
+  return problem.empty() ? "" : "16-bit session, " + problem;
 }
 
 int AbortOnProblem(const std::string& problem) {

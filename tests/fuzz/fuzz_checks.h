@@ -24,10 +24,16 @@ std::string CheckImport(const Exports& exports, const std::string& path, std::st
 // The same for a file that already holds the bytes.
 std::string CheckImportOfFile(const Exports& exports, const char* path, std::string_view bytes);
 
+// The documents of a session that holds the cleaned bytes as 16-bit text, as under a code page
+// that is not byte for byte its own inverse, against the model (the ANSI code page must be one
+// unit a byte here).
+std::string CheckSixteenBitSession(std::string_view bytes);
+
 // ParseInt32Strict against the model's statement of the level conversion.
 std::string CheckLevelText(std::string_view text);
 
-// CleanSourceText and SplitSourceLines, 8-bit and 16-bit, against the model's lines.
+// CleanSourceText and SplitSourceLines, 8-bit and 16-bit, and an 8-bit session's lines (which
+// come from both in one pass), against the model's lines.
 std::string CheckSourceText(std::string_view bytes);
 
 // For a fuzz target: prints the problem and aborts, so that libFuzzer keeps the input; answers 0

@@ -1,10 +1,12 @@
 // A whole import of the input as a source file, through the five exports linked into the
-// target, compared document by document with the reference model.
+// target, compared document by document with the reference model; then the same documents from
+// a 16-bit session of the same text.
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "fuzz_checks.h"
 
@@ -14,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                       .string();
   static const lintorak::fuzz::Exports exports{&BeginImportSession, &ImportDocument,
                                                &EndImportSession};
-  return lintorak::fuzz::AbortOnProblem(
-      lintorak::fuzz::CheckImport(exports, path, {reinterpret_cast<const char*>(data), size}));
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  lintorak::fuzz::AbortOnProblem(lintorak::fuzz::CheckImport(exports, path, bytes));
+  return lintorak::fuzz::AbortOnProblem(lintorak::fuzz::CheckSixteenBitSession(bytes));
 }

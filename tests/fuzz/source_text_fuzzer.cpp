@@ -1,4 +1,4 @@
-// CleanSourceText and SplitSourceLines on any bytes, against the model's cleaning and lines.
+// Cleaning and splitting on any bytes, step by step and in one pass, against the model.
 #include <cstdint>
 
 #include "fuzz_checks.h"

@@ -26,6 +26,7 @@ TEST(CorpusReplayTest, EveryCorpusFilePassesEveryCheck) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::string name = entry.path().lexically_relative(corpus).string();
     EXPECT_EQ(fuzz::CheckImport(exports, path, bytes), "") << name;
+    EXPECT_EQ(fuzz::CheckSixteenBitSession(bytes), "") << name;
     EXPECT_EQ(fuzz::CheckLevelText(bytes), "") << name;
     EXPECT_EQ(fuzz::CheckSourceText(bytes), "") << name;
     ++files;
