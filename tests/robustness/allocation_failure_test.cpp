@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -41,10 +44,13 @@ void* Allocate(size_t size, size_t alignment) {
     }
   }
   if (size == 0) size = 1;
-  void* memory =
-      alignment <= alignof(std::max_align_t)
-          ? std::malloc(size)
-          : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+#if defined(_WIN32)
+  void* memory = alignment == 0 ? std::malloc(size) : _aligned_malloc(size, alignment);
+#else
+  void* memory = alignment == 0 ? std::malloc(size)
+                                : std::aligned_alloc(
+                                      alignment, (size + alignment - 1) / alignment * alignment);
+#endif
   if (memory != nullptr && hook.armed) ++hook.live;
   return memory;
 }
@@ -55,45 +61,55 @@ void* AllocateOrThrow(size_t size, size_t alignment) {
   return memory;
 }
 
-void Release(void* memory) {
+void Release(void* memory, bool aligned = false) {
   if (memory == nullptr) return;
   if (hook.armed) --hook.live;
+#if defined(_WIN32)
+  if (aligned) {
+    _aligned_free(memory);
+    return;
+  }
+#else
+  static_cast<void>(aligned);
+#endif
   std::free(memory);
 }
+
+size_t Alignment(std::align_val_t alignment) { return static_cast<size_t>(alignment); }
 
 }  // namespace
 
 void* operator new(size_t size) { return AllocateOrThrow(size, 0); }
 void* operator new[](size_t size) { return AllocateOrThrow(size, 0); }
 void* operator new(size_t size, std::align_val_t alignment) {
-  return AllocateOrThrow(size, static_cast<size_t>(alignment));
+  return AllocateOrThrow(size, Alignment(alignment));
 }
 void* operator new[](size_t size, std::align_val_t alignment) {
-  return AllocateOrThrow(size, static_cast<size_t>(alignment));
+  return AllocateOrThrow(size, Alignment(alignment));
 }
 void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
 void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return Allocate(size, static_cast<size_t>(alignment));
+  return Allocate(size, Alignment(alignment));
 }
 void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return Allocate(size, static_cast<size_t>(alignment));
+  return Allocate(size, Alignment(alignment));
 }
 void operator delete(void* memory) noexcept { Release(memory); }
 void operator delete[](void* memory) noexcept { Release(memory); }
 void operator delete(void* memory, size_t) noexcept { Release(memory); }
 void operator delete[](void* memory, size_t) noexcept { Release(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { Release(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { Release(memory); }
-void operator delete(void* memory, size_t, std::align_val_t) noexcept { Release(memory); }
-void operator delete[](void* memory, size_t, std::align_val_t) noexcept { Release(memory); }
 void operator delete(void* memory, const std::nothrow_t&) noexcept { Release(memory); }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept { Release(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { Release(memory, true); }
+void operator delete[](void* memory, std::align_val_t) noexcept { Release(memory, true); }
+void operator delete(void* memory, size_t, std::align_val_t) noexcept { Release(memory, true); }
+void operator delete[](void* memory, size_t, std::align_val_t) noexcept { Release(memory, true); }
 void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-  Release(memory);
+  Release(memory, true);
 }
 void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-  Release(memory);
+  Release(memory, true);
 }
 
 namespace lintorak::testing {
