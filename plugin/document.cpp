@@ -8,17 +8,6 @@
 namespace lintorak {
 namespace {
 
-// The first line at or after `from` that is a heading line, or count.
-int32_t FindNextHeadingLine(const SessionLines& lines, int32_t from, std::string& scratch) {
-  const int32_t count = lines.Count();
-  for (int32_t index = from; index < count; ++index) {
-    std::string_view title;
-    int32_t level;
-    if (ParseHeadLine(lines.AnsiLine(index, scratch), title, level)) return index;
-  }
-  return count;
-}
-
 void WriteTitle(DocumentRecord& record, std::string_view title) {
   const size_t length = title.size() < kTitleCapacity ? title.size() : kTitleCapacity;
   std::memcpy(record.Title, title.data(), length);
@@ -48,7 +37,7 @@ int32_t DeliverDocument(const SessionLines& lines, int32_t& next_line_index, Doc
   if (title.empty()) title = line;  // keeps the parsed level
 
   std::string gather_scratch;
-  const int32_t text_end = FindNextHeadingLine(lines, first_line + 1, gather_scratch);
+  const int32_t text_end = lines.NextHeadingLine(first_line + 1, gather_scratch);
   std::string text_scratch;
   const std::string_view text =
       TrimDocumentTextStart(lines.AnsiLines(first_line + 1, text_end, text_scratch));

@@ -3,8 +3,6 @@
 namespace lintorak {
 namespace {
 
-constexpr std::string_view kHeadPrefix = ".HEAD ";
-
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -66,8 +64,8 @@ std::optional<int32_t> ParseInt32Strict(std::string_view text) {
 
 bool ParseHeadLine(std::string_view line, std::string_view& title, int32_t& level) {
   level = 0;
-  if (!line.starts_with(kHeadPrefix)) return false;
-  std::string_view rest = line.substr(kHeadPrefix.size());
+  if (!IsHeadLine(line)) return false;
+  std::string_view rest = line.substr(kHeadLinePrefix.size());
 
   // The level text runs up to the next blank; without one it is empty and does not convert.
   const size_t level_end = rest.find(' ');

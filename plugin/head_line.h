@@ -13,6 +13,12 @@ namespace lintorak {
 // after the digits.
 std::optional<int32_t> ParseInt32Strict(std::string_view text);
 
+// What every heading line begins with: ParseHeadLine answers true exactly for the lines that
+// begin with it.
+inline constexpr std::string_view kHeadLinePrefix = ".HEAD ";
+
+inline bool IsHeadLine(std::string_view line) { return line.starts_with(kHeadLinePrefix); }
+
 // Answers true for a heading line: ".HEAD ", the level text up to the next blank, one word, and
 // the title. Sets level to 0 first, then to the converted level text; a level text that does not
 // convert leaves it 0. title is set (to a view into line) only for a heading line.

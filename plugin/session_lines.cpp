@@ -3,6 +3,8 @@
 #include <new>
 #include <span>
 
+#include "head_line.h"
+
 namespace lintorak {
 
 SessionLines SessionLines::FromAnsiText(OwnedText<char> text) {
@@ -10,13 +12,18 @@ SessionLines SessionLines::FromAnsiText(OwnedText<char> text) {
   text.length =
       SplitSourceLines(std::span<char>(text.data.get(), text.capacity), text.length, lines.starts_);
   lines.ansi_text_ = std::move(text);
+  std::string unused;
+  for (int32_t index = 0; index < lines.Count(); ++index) {
+    if (IsHeadLine(lines.AnsiLine(index, unused))) lines.heading_marks_.Set(index, true);
+  }
   return lines;
 }
 
 SessionLines SessionLines::FromAnsiSourceText(OwnedText<char> text) {
   SessionLines lines;
-  text.length = CleanAndSplitSourceText(std::span<char>(text.data.get(), text.capacity),
-                                        text.length, lines.starts_);
+  text.length =
+      CleanAndSplitSourceText(std::span<char>(text.data.get(), text.capacity), text.length,
+                              lines.starts_, lines.heading_marks_, kHeadLinePrefix);
   lines.ansi_text_ = std::move(text);
   return lines;
 }
@@ -28,6 +35,18 @@ SessionLines SessionLines::FromWideText(OwnedText<char16_t> text, WideToAnsiFunc
   lines.wide_text_ = std::move(text);
   lines.wide_to_ansi_ = wide_to_ansi;
   return lines;
+}
+
+int32_t SessionLines::NextHeadingLine(int32_t from, std::string& scratch) const {
+  const int32_t count = Count();
+  if (wide_to_ansi_ == nullptr) {
+    return static_cast<int32_t>(
+        heading_marks_.NextMarked(static_cast<size_t>(from), static_cast<size_t>(count)));
+  }
+  for (int32_t index = from; index < count; ++index) {
+    if (IsHeadLine(AnsiLine(index, scratch))) return index;
+  }
+  return count;
 }
 
 std::string_view SessionLines::AnsiLine(int32_t index, std::string& scratch) const {

@@ -42,6 +42,10 @@ class SessionLines {
 
   int32_t Count() const { return static_cast<int32_t>(starts_.size() - (starts_.size() > 0)); }
 
+  // The first heading line at or after from, or Count(). 8-bit sessions marked their heading
+  // lines while splitting; 16-bit ones convert and parse each line.
+  int32_t NextHeadingLine(int32_t from, std::string& scratch) const;
+
   // The line at index in 8-bit text; scratch holds it when it has to be converted.
   std::string_view AnsiLine(int32_t index, std::string& scratch) const;
 
@@ -55,6 +59,7 @@ class SessionLines {
   OwnedText<char16_t> wide_text_;
   WideToAnsiFunction wide_to_ansi_ = nullptr;
   LineStarts starts_;
+  LineMarks heading_marks_;  // 8-bit sessions only
 };
 
 }  // namespace lintorak

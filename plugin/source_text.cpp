@@ -101,11 +101,17 @@ const char* FindTabOrCarriageReturn(const char* p, const char* end) {
       [](char c) { return c == kTab || c == kCarriageReturn; });
 }
 
-// NUL, TAB, LF or CR: every byte that cleaning or splitting acts on once the cut is made.
-const char* FindCleanOrSplitByte(const char* p, const char* end) {
+// NUL, TAB, LF, CR and the three end-of-text markers: every byte that cleaning or splitting
+// acts on. All of them are below 0x1C.
+constexpr uint32_t kSourceControls = (1u << 0x00) | (1u << 0x09) | (1u << 0x0A) | (1u << 0x0D) |
+                                     (1u << 0x17) | (1u << 0x1A) | (1u << 0x1B);
+const char* FindSourceControl(const char* p, const char* end) {
   return FindFirst(
-      p, end, [](Word w) { return BytesBelow(w, kCarriageReturn + 1); },
-      [](char c) { return c == kNul || c == kTab || c == kLineFeed || c == kCarriageReturn; });
+      p, end, [](Word w) { return BytesBelow(w, 0x1C); },
+      [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x1C && ((kSourceControls >> byte) & 1) != 0;
+      });
 }
 
 // Steps over a run of CRs and TABs from p; answers the run's end and whether one CR is left of
@@ -120,9 +126,20 @@ const char* SkipCarriageReturnRun(const char* p, const char* end, bool& one_left
 }
 
 // Appends [from, to) at write, moving the bytes only when something before them was removed.
+// write is never after from. Most lines are short: 8 to 16 bytes move as two words, both read
+// before either is written, so that the overlap does no harm.
 char* Keep(char* write, const char* from, const char* to) {
   const size_t length = static_cast<size_t>(to - from);
-  if (write != from && length > 0) std::memmove(write, from, length);
+  if (write == from) return write + length;
+  if (length >= 8 && length <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, to - 8, 8);
+    std::memcpy(write, &head, 8);
+    std::memcpy(write + length - 8, &tail, 8);
+  } else if (length > 0) {
+    std::memmove(write, from, length);
+  }
   return write + length;
 }
 
@@ -144,40 +161,112 @@ size_t CleanSourceText(std::span<char> text) {
   return static_cast<size_t>(write - data);
 }
 
-size_t CleanAndSplitSourceText(std::span<char> text, size_t length, LineStarts& starts) {
+size_t CleanAndSplitSourceText(std::span<char> text, size_t length, LineStarts& starts,
+                               LineMarks& marks, std::string_view mark_prefix) {
+  constexpr size_t kNone = static_cast<size_t>(-1);
   char* const data = text.data();
-  const char* const end = data + FindCut(data, length);
+  const char* const end = data + length;
   const char* read = data;
   char* write = data;
+  // Where the first 0x1B and the first 0x17 went in the split text.
+  size_t first_1b = kNone;
+  size_t first_17 = kNone;
   // A line starts with the first byte kept after a break, itself a break for an empty line.
   bool line_open = false;
+  char* line_start = data;
   const auto open_line = [&] {
-    if (!line_open) starts.Push(static_cast<uint32_t>(write - data));
+    if (!line_open) {
+      starts.Push(static_cast<uint32_t>(write - data));
+      line_start = write;
+    }
     line_open = true;
   };
+  const auto close_line = [&] {
+    open_line();
+    if (!mark_prefix.empty() && static_cast<size_t>(write - line_start) >= mark_prefix.size() &&
+        *line_start == mark_prefix.front() &&
+        std::memcmp(line_start, mark_prefix.data(), mark_prefix.size()) == 0) {
+      marks.Set(starts.size() - 1, true);
+    }
+    *write++ = kLineFeed;
+    line_open = false;
+  };
   for (;;) {
-    const char* const found = FindCleanOrSplitByte(read, end);
+    const char* const found = FindSourceControl(read, end);
     if (found != read) {
       open_line();
       write = Keep(write, read, found);
     }
-    if (found == end || *found == kNul) break;  // the text ends at its first NUL
+    if (found == end) break;
+    const char c = *found;
     read = found + 1;
-    if (*found == kTab) continue;
-    if (*found == kCarriageReturn) {
+    if (c == 0x1A) {  // the highest marker: it decides, and nothing after it counts
+      first_1b = first_17 = kNone;
+      break;
+    }
+    if (c == kNul) {
+      // The lines end here, but a 0x1A or 0x1B further on still outranks a marker before.
+      if (first_1b != kNone && FindMarker1A(read, end) != end) first_1b = kNone;
+      if (first_1b == kNone && first_17 != kNone && FindMarker1AOr1B(read, end) != end) {
+        first_17 = kNone;
+      }
+      break;
+    }
+    if (c == 0x17 || c == 0x1B) {
+      size_t& first = c == 0x17 ? first_17 : first_1b;
+      if (first == kNone) first = static_cast<size_t>(write - data);
+      open_line();
+      *write++ = c;
+      continue;
+    }
+    if (c == kTab) continue;
+    if (c == kCarriageReturn) {
       bool one_left = false;
       read = SkipCarriageReturnRun(found, end, one_left);
       if (!one_left) continue;                        // the CRs paired off: no break here
       if (read != end && *read == kLineFeed) ++read;  // CR LF is one break
     }
-    open_line();
-    *write++ = kLineFeed;
-    line_open = false;
+    close_line();
   }
-  if (line_open) *write++ = kLineFeed;  // a last line without a break
+  if (line_open) close_line();  // a last line without a break
+
+  // Cut at the deciding marker: the lines before it stay, and the line it stands in ends there.
+  const size_t cut = first_1b != kNone ? first_1b : first_17;
+  if (cut != kNone) {
+    size_t kept = starts.size();
+    while (kept > 0 && starts[kept - 1] >= cut) --kept;
+    starts.Truncate(kept);
+    write = data + cut;
+    if (kept > 0 && write[-1] != kLineFeed) {
+      line_start = data + starts[kept - 1];
+      line_open = true;
+      marks.Set(kept - 1, false);
+      close_line();
+    }
+  }
   const size_t split_length = static_cast<size_t>(write - data);
   starts.Push(static_cast<uint32_t>(split_length));
   return split_length;
+}
+
+size_t CleanAndSplitSourceText(std::span<char> text, size_t length, LineStarts& starts) {
+  LineMarks none;
+  return CleanAndSplitSourceText(text, length, starts, none, std::string_view());
+}
+
+size_t LineMarks::NextMarked(size_t from, size_t end) const {
+  size_t index = from;
+  while (index < end) {
+    const size_t block = index >> kBlockBits;
+    if (block >= blocks_.size()) return end;
+    const uint64_t word = blocks_[block][(index & kBlockMask) / 64] >> (index % 64);
+    if (word != 0) {
+      const size_t found = index + static_cast<size_t>(std::countr_zero(word));
+      return found < end ? found : end;
+    }
+    index = (index | 63) + 1;
+  }
+  return end;
 }
 
 template <typename CharT>

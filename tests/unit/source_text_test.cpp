@@ -115,13 +115,27 @@ TEST(SplitSourceLinesTest, EndsLinesAtCrLfLoneCrAndLoneLfAndTheTextAtTheFirstNul
 struct SplitText {
   std::string text;
   std::vector<uint32_t> starts;
+  std::vector<bool> marked;
   bool operator==(const SplitText&) const = default;
 };
 
-SplitText Collected(std::string buffer, size_t end, const LineStarts& starts) {
+// The lines marked: those that begin with "a" and 0x1B, so that a marker can cut a marked line
+// short of its mark.
+constexpr std::string_view kMarkPrefix = "a\x1B";
+
+// The split text, its starts, and the marks: those of `marks`, or else the lines that begin with
+// kMarkPrefix.
+SplitText Collected(std::string buffer, size_t end, const LineStarts& starts,
+                    const LineMarks* marks) {
   buffer.resize(end);
-  SplitText split{buffer, {}};
+  SplitText split{buffer, {}, {}};
   for (size_t i = 0; i < starts.size(); ++i) split.starts.push_back(starts[i]);
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    split.marked.push_back(marks != nullptr ? marks->NextMarked(i, i + 1) == i
+                                            : std::string_view(buffer)
+                                                  .substr(starts[i], starts[i + 1] - 1 - starts[i])
+                                                  .starts_with(kMarkPrefix));
+  }
   return split;
 }
 
@@ -131,23 +145,39 @@ SplitText CleanThenSplit(const std::string& input) {
   LineStarts starts;
   const size_t end =
       SplitSourceLines(std::span<char>(buffer.data(), buffer.size()), buffer.size() - 1, starts);
-  return Collected(buffer, end, starts);
+  return Collected(buffer, end, starts, nullptr);
 }
 
 SplitText CleanAndSplitInOnePass(const std::string& input) {
   std::string buffer = input + '?';
   LineStarts starts;
-  const size_t end =
-      CleanAndSplitSourceText(std::span<char>(buffer.data(), buffer.size()), input.size(), starts);
-  return Collected(buffer, end, starts);
+  LineMarks marks;
+  const size_t end = CleanAndSplitSourceText(std::span<char>(buffer.data(), buffer.size()),
+                                             input.size(), starts, marks, kMarkPrefix);
+  return Collected(buffer, end, starts, &marks);
 }
 
 TEST(CleanAndSplitSourceTextTest, EqualsCleaningThenSplitting) {
   // The cases of both steps, and runs that reach across the words the scans read.
   std::vector<std::string> inputs = {
-      "A CR TAB CR LF B", "A CR TAB LF B",  "TAB CR LF",       "A CR CR",
-      "A CR NUL B",       "CR CR CR LF",    "A 0x17 B CR LF",  "A LF 0x1B CR CR LF B 0x1A",
-      "TAB TAB LF TAB",   "A CR 0x1A CR B", "0x01 CR 0x0B LF", "A NUL B 0x1A C",
+      "A CR TAB CR LF B",
+      "A CR TAB LF B",
+      "TAB CR LF",
+      "A CR CR",
+      "A CR NUL B",
+      "CR CR CR LF",
+      "A 0x17 B CR LF",
+      "A LF 0x1B CR CR LF B 0x1A",
+      "TAB TAB LF TAB",
+      "A CR 0x1A CR B",
+      "0x01 CR 0x0B LF",
+      "A NUL B 0x1A C",
+      "AB 0x1B C LF D",
+      "A LF B 0x17 C NUL 0x1B",
+      "A 0x1B NUL 0x1A",
+      "A 0x17 LF 0x1B B",
+      "a 0x1B 0x1B LF a 0x1B 0x17",
+      "a 0x17 0x1B",
   };
   for (std::string& input : inputs) input = Bytes(input);
   // Every mix of a few bytes that matter, at every offset within two words.
