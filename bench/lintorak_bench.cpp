@@ -218,9 +218,9 @@ int Generate(int argc, char** argv) {
 }
 
 void PrintHeader() {
-  std::printf("%-14s %6s %-8s %4s %8s %9s %9s %9s %9s %6s %6s %7s  %s\n", "shape", "MiB", "build",
-              "cp", "MiB/s", "begin-ms", "docs-ms", "import-ms", "floor-ms", "ratio", "mem-x",
-              "budget", "check");
+  std::printf("%-14s %6s %-8s %4s %8s %8s %9s %9s %9s %9s %6s %6s %7s  %s\n", "shape", "MiB",
+              "build", "cp", "MiB/s", "best", "begin-ms", "docs-ms", "import-ms", "floor-ms",
+              "ratio", "mem-x", "budget", "check");
 }
 
 int Measure(int argc, char** argv) {
@@ -279,10 +279,12 @@ int Measure(int argc, char** argv) {
     std::snprintf(ratio_text, sizeof ratio_text, "%.2f", Median(ratio));
     std::snprintf(floor_text, sizeof floor_text, "%.1f", Median(floor) * 1000);
   }
-  std::printf("%-14s %6.0f %-8s %4u %8.0f %9.1f %9.1f %9.1f %9s %6s %6.2f %7.2f  %s\n",
+  // MiB/s of the median run, and of the fastest, which a busy machine disturbs least.
+  const double fastest = *std::min_element(import.begin(), import.end());
+  std::printf("%-14s %6.0f %-8s %4u %8.0f %8.0f %9.1f %9.1f %9.1f %9s %6s %6.2f %7.2f  %s\n",
               shape.c_str(), size / kMiB, BuildName(), AnsiCodePage(), size / kMiB / Median(import),
-              Median(begin) * 1000, Median(documents) * 1000, Median(import) * 1000, floor_text,
-              ratio_text, memory, budget, check.c_str());
+              size / kMiB / fastest, Median(begin) * 1000, Median(documents) * 1000,
+              Median(import) * 1000, floor_text, ratio_text, memory, budget, check.c_str());
   std::fflush(stdout);
   return check == "ok" ? 0 : 1;
 }
