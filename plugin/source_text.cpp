@@ -125,20 +125,32 @@ const char* SkipCarriageReturnRun(const char* p, const char* end, bool& one_left
   return p;
 }
 
-// Appends [from, to) at write, moving the bytes only when something before them was removed.
-// write is never after from. Most lines are short: 8 to 16 bytes move as two words, both read
-// before either is written, so that the overlap does no harm.
+// Moves a short run of bytes as two overlapping words of type T, both read before either is
+// written, so that an overlap of source and destination does no harm. Needs sizeof(T) <= length
+// <= 2 * sizeof(T).
+template <typename T>
+void MoveAsTwoWords(char* write, const char* from, size_t length) {
+  T head, tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + length - sizeof tail, sizeof tail);
+  std::memcpy(write, &head, sizeof head);
+  std::memcpy(write + length - sizeof tail, &tail, sizeof tail);
+}
+
+// Appends [from, to) at write, moving the bytes only when something before them was removed;
+// write is never after from. Most runs between line breaks and TABs are short, and move
+// without a call.
 char* Keep(char* write, const char* from, const char* to) {
   const size_t length = static_cast<size_t>(to - from);
   if (write == from) return write + length;
-  if (length >= 8 && length <= 16) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, to - 8, 8);
-    std::memcpy(write, &head, 8);
-    std::memcpy(write + length - 8, &tail, 8);
-  } else if (length > 0) {
+  if (length > 16) {
     std::memmove(write, from, length);
+  } else if (length >= 8) {
+    MoveAsTwoWords<uint64_t>(write, from, length);
+  } else if (length >= 4) {
+    MoveAsTwoWords<uint32_t>(write, from, length);
+  } else {
+    for (size_t i = 0; i < length; ++i) write[i] = from[i];
   }
   return write + length;
 }
