@@ -10,10 +10,23 @@
 
 #include "fuzz_checks.h"
 
+namespace {
+
+// The process's source file, removed when the process ends.
+struct SourceFile {
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("lintorak-fuzz-" + std::to_string(getpid()) + ".head");
+  ~SourceFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = (std::filesystem::temp_directory_path() /
-                                   ("lintorak-fuzz-" + std::to_string(getpid()) + ".head"))
-                                      .string();
+  static const SourceFile file;
+  static const std::string path = file.path.string();
   static const lintorak::fuzz::Exports exports{&BeginImportSession, &ImportDocument,
                                                &EndImportSession};
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
