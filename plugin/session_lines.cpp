@@ -7,18 +7,6 @@
 
 namespace lintorak {
 
-SessionLines SessionLines::FromAnsiText(OwnedText<char> text) {
-  SessionLines lines;
-  text.length =
-      SplitSourceLines(std::span<char>(text.data.get(), text.capacity), text.length, lines.starts_);
-  lines.ansi_text_ = std::move(text);
-  std::string unused;
-  for (int32_t index = 0; index < lines.Count(); ++index) {
-    if (IsHeadLine(lines.AnsiLine(index, unused))) lines.heading_marks_.Set(index, true);
-  }
-  return lines;
-}
-
 SessionLines SessionLines::FromAnsiSourceText(OwnedText<char> text) {
   SessionLines lines;
   text.length =

@@ -34,9 +34,8 @@ class SessionLines {
  public:
   SessionLines() = default;
 
-  // Splits the text into lines; its capacity must exceed its length by at least one unit.
-  static SessionLines FromAnsiText(OwnedText<char> text);
-  // Cleans the 8-bit source text and splits it into lines in one pass (CleanAndSplitSourceText).
+  // Both take a text whose capacity exceeds its length by at least one unit. An 8-bit source
+  // text is cleaned and split in one pass; a 16-bit one has been cleaned and is split.
   static SessionLines FromAnsiSourceText(OwnedText<char> text);
   static SessionLines FromWideText(OwnedText<char16_t> text, WideToAnsiFunction wide_to_ansi);
 

@@ -261,11 +261,6 @@ size_t CleanAndSplitSourceText(std::span<char> text, size_t length, LineStarts& 
   return split_length;
 }
 
-size_t CleanAndSplitSourceText(std::span<char> text, size_t length, LineStarts& starts) {
-  LineMarks none;
-  return CleanAndSplitSourceText(text, length, starts, none, std::string_view());
-}
-
 size_t LineMarks::NextMarked(size_t from, size_t end) const {
   size_t index = from;
   while (index < end) {

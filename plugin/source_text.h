@@ -83,8 +83,6 @@ size_t SplitSourceLines(std::span<CharT> text, size_t length, LineStarts& starts
 // that begins with mark_prefix (not empty) is marked in marks while it is still in the cache.
 size_t CleanAndSplitSourceText(std::span<char> text, size_t length, LineStarts& starts,
                                LineMarks& marks, std::string_view mark_prefix);
-// The same, marking no line.
-size_t CleanAndSplitSourceText(std::span<char> text, size_t length, LineStarts& starts);
 
 }  // namespace lintorak
 

@@ -19,7 +19,7 @@ SessionLines AnsiLines(const std::string& text) {
   OwnedText<char> owned = OwnedText<char>::Allocate(text.size() + 1);
   std::memcpy(owned.data.get(), text.data(), text.size());
   owned.length = text.size();
-  return SessionLines::FromAnsiText(std::move(owned));
+  return SessionLines::FromAnsiSourceText(std::move(owned));
 }
 
 // Latin-1 stands in for the code page here: each unit back to the byte it came from.
