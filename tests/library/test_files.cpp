@@ -31,19 +31,26 @@ const host::PluginLibrary& Library() {
 }
 
 std::string ScratchDirectory() {
-  static const std::string directory = [] {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("lintorak-tests-" + std::to_string(
+  // Made on first use and removed with everything in it when the test program ends.
+  struct Scratch {
+    std::filesystem::path path;
+    Scratch() {
+      const unsigned long process =
 #if defined(_WIN32)
-                                                                          GetCurrentProcessId()
+          GetCurrentProcessId();
 #else
-                                                                          getpid()
+          static_cast<unsigned long>(getpid());
 #endif
-                                                                              ));
-    std::filesystem::create_directories(path);
-    return path.string();
-  }();
-  return directory;
+      path = std::filesystem::temp_directory_path() / ("lintorak-tests-" + std::to_string(process));
+      std::filesystem::create_directories(path);
+    }
+    ~Scratch() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Scratch scratch;
+  return scratch.path.string();
 }
 
 std::string WriteSourceFile(const std::string& name, const std::string& bytes) {
