@@ -14,13 +14,14 @@ void WriteTitle(DocumentRecord& record, std::string_view title) {
   record.Title[length] = '\0';
 }
 
-}  // namespace
-
+// Drops every byte before the first one above 0x20 (blanks, LFs of empty lines, controls).
 std::string_view TrimDocumentTextStart(std::string_view text) {
   size_t start = 0;
   while (start < text.size() && static_cast<unsigned char>(text[start]) <= 0x20) ++start;
   return text.substr(start);
 }
+
+}  // namespace
 
 int32_t DeliverDocument(const SessionLines& lines, int32_t& next_line_index, DocumentRecord* record,
                         AllocateTextCallback allocate_text) {

@@ -4,15 +4,11 @@
 #define LINTORAK_PLUGIN_DOCUMENT_H_
 
 #include <cstdint>
-#include <string_view>
 
 #include "plugin_interface.h"
 #include "session_lines.h"
 
 namespace lintorak {
-
-// Drops every byte before the first one above 0x20 (blanks, LFs of empty lines, controls).
-std::string_view TrimDocumentTextStart(std::string_view text);
 
 // Delivers the next document of lines. Answers PluginResultNone when no line is left at
 // next_line_index. Answers PluginResultFailed, with next_line_index where it was, when the

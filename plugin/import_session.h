@@ -26,9 +26,6 @@ class ImportSession {
   // Releases the list. Always PluginResultDone.
   int32_t End();
 
-  bool HasLines() const { return lines_ != nullptr; }
-  int32_t NextLineIndex() const { return next_line_index_; }
-
  private:
   std::unique_ptr<SessionLines> lines_;  // null: no session
   int32_t next_line_index_ = 0;

@@ -195,7 +195,7 @@ size_t CleanAndSplitSourceText(std::span<char> text, size_t length, LineStarts& 
   };
   const auto close_line = [&] {
     open_line();
-    if (!mark_prefix.empty() && static_cast<size_t>(write - line_start) >= mark_prefix.size() &&
+    if (static_cast<size_t>(write - line_start) >= mark_prefix.size() &&
         *line_start == mark_prefix.front() &&
         std::memcmp(line_start, mark_prefix.data(), mark_prefix.size()) == 0) {
       marks.Set(starts.size() - 1, true);
