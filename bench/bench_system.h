@@ -26,6 +26,9 @@ uint64_t PeakResidentBytes();
 // Lowers the peak to the present resident size where the system can; answers whether it could.
 bool ResetPeakResident();
 
+// What the machine lacks for the memory figures, in a line, or empty when it has everything.
+std::string MissingMemoryProbe();
+
 // The ANSI code page the library works in.
 uint32_t AnsiCodePage();
 

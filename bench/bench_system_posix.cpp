@@ -67,6 +67,14 @@ bool ResetPeakResident() {
   return clear.get() >= 0 && ::write(clear.get(), "5", 1) == 1;
 }
 
+std::string MissingMemoryProbe() {
+  if (::access("/proc/self/status", R_OK) != 0 || ::access("/proc/self/clear_refs", W_OK) != 0) {
+    return "/proc/self/status and a writable /proc/self/clear_refs are missing: the memory "
+           "figures need a Linux /proc";
+  }
+  return "";
+}
+
 uint32_t AnsiCodePage() { return 1252; }  // the native platform layer's code page
 
 }  // namespace lintorak::bench

@@ -58,6 +58,7 @@ std::optional<FileBytes> ReadWholeFile(const std::string& path) {
 uint64_t ResidentBytes() { return Counters().WorkingSetSize; }
 uint64_t PeakResidentBytes() { return Counters().PeakWorkingSetSize; }
 bool ResetPeakResident() { return false; }
+std::string MissingMemoryProbe() { return ""; }  // the counters are the system's own
 
 uint32_t AnsiCodePage() { return GetACP(); }
 

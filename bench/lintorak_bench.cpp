@@ -239,6 +239,10 @@ int Measure(int argc, char** argv) {
       return 2;
     }
   }
+  if (const std::string missing = MissingMemoryProbe(); !missing.empty()) {
+    std::fprintf(stderr, "lintorak-bench: %s\n", missing.c_str());
+    return 1;
+  }
   std::string error;
   const std::unique_ptr<host::PluginLibrary> library =
       host::PluginLibrary::Load(host::PluginLibrary::DefaultPath(), error);
