@@ -105,6 +105,7 @@ class Generator {
   Generator(Shape shape, uint64_t size, uint64_t seed, std::FILE* out)
       : shape_(shape), size_(size), random_(seed), out_(out, shape == Shape::kTabs) {
     MakeWords();
+    if (shape == Shape::kJapanese) MakeJapaneseWords();
   }
 
   Expectation Run() {
@@ -121,6 +122,10 @@ class Generator {
         break;
       case Shape::kLeadingBlanks:
         while (out_.written() + kTail < size_) LeadingBlanksDocument();
+        Closing();
+        break;
+      case Shape::kJapanese:
+        while (out_.written() + kTail < size_) JapaneseDocument();
         Closing();
         break;
       default:
@@ -147,6 +152,32 @@ class Generator {
       if (i % 7 == 0) ascii[0] = static_cast<char>(ascii[0] - 'a' + 'A');
       title_words_[i] = ascii;
       text_words_[i] = mixed;
+    }
+  }
+
+  // Shift-JIS words: kanji of the first level (lead bytes 0x89 to 0x97, every second byte),
+  // hiragana and katakana, a few in half-width katakana of one byte each.
+  void MakeJapaneseWords() {
+    for (std::string& word : japanese_words_) {
+      const bool half_width = random_.OneIn(16);
+      for (uint32_t n = random_.Between(1, 6); n > 0; --n) {
+        if (half_width) {
+          word += static_cast<char>(random_.Between(0xA6, 0xDD));
+          continue;
+        }
+        const uint32_t kind = random_.Between(0, 9);
+        if (kind < 7) {
+          word += static_cast<char>(random_.Between(0x89, 0x97));
+          const uint32_t second = random_.Between(0x40, 0xFB);
+          word += static_cast<char>(second < 0x7F ? second : second + 1);  // no 0x7F
+        } else if (kind < 9) {
+          word += '\x82';
+          word += static_cast<char>(random_.Between(0x9F, 0xF1));
+        } else {
+          word += '\x83';
+          word += static_cast<char>(random_.Between(0x40, 0x7E));
+        }
+      }
     }
   }
 
@@ -242,6 +273,30 @@ class Generator {
     }
   }
 
+  // About 1.4 KB: a heading with a Japanese title and lines of Japanese words, some ASCII, and
+  // in one line of fifty a stray lead byte before a letter (which it takes as its second byte)
+  // or a stray second byte of its own.
+  void JapaneseDocument() {
+    const uint32_t level = random_.Between(1, 4);
+    std::string title(Word(japanese_words_));
+    for (uint32_t n = random_.Between(0, 3); n > 0; --n) title += Word(japanese_words_);
+    Heading(level, title);
+    for (uint32_t lines = random_.Between(8, 16); lines > 0; --lines) {
+      std::string line;
+      const uint32_t length = random_.Between(40, 160);
+      bool stray = random_.OneIn(50);
+      while (line.size() < length) {
+        line += random_.OneIn(12) ? Word(title_words_) : Word(japanese_words_);
+        if (random_.OneIn(10)) line += ' ';
+        if (stray && line.size() > length / 2) {
+          line += random_.OneIn(2) ? "\x81x" : "\xA0";
+          stray = false;
+        }
+      }
+      Text(line);
+    }
+  }
+
   void LeadingBlanksDocument() {
     RandomHeading();
     for (uint32_t n = random_.Between(1, 200); n > 0; --n) {
@@ -289,6 +344,7 @@ class Generator {
   Tracker tracker_;
   std::array<std::string, 512> title_words_;
   std::array<std::string, 512> text_words_;
+  std::array<std::string, 512> japanese_words_;
   bool placed_0x17_ = false;
   bool placed_0x1b_ = false;
 };

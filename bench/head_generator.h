@@ -22,17 +22,19 @@ enum class Shape {
   kHeadingsOnly,   // every line a heading, no text
   kOneLine,        // a single heading line of the whole size
   kLeadingBlanks,  // texts that begin with long runs of blanks and empty lines
+  kJapanese,       // dense Shift-JIS: mostly characters of two bytes, a few stray bytes
 };
 
 inline constexpr std::string_view kShapeNames[] = {
-    "typical",      "tabs",          "cr-runs",  "marker-late",
-    "one-document", "headings-only", "one-line", "leading-blanks",
+    "typical",       "tabs",     "cr-runs",        "marker-late", "one-document",
+    "headings-only", "one-line", "leading-blanks", "japanese",
 };
 
 std::optional<Shape> ShapeFromName(std::string_view name);
 
 // What an import of the generated file delivers, as far as the runner checks it. The text's
-// byte count holds for a single-byte code page that maps every byte to itself.
+// byte count holds for a single-byte code page that maps every byte to itself; japanese files
+// deliver the same documents and titles under code page 932 too.
 struct Expectation {
   uint64_t file_bytes = 0;
   uint64_t lines = 0;            // lines of the cleaned and split text

@@ -4,10 +4,12 @@
 //
 //   lintorak-bench generate SHAPE SIZE SEED FILE   writes FILE and FILE.expect
 //   lintorak-bench header                          the column heads of measure's rows
-//   lintorak-bench measure FILE SHAPE [--runs N] [--import-only]
+//   lintorak-bench measure FILE SHAPE [--runs N] [--import-only] [--system-road]
 //
 // SIZE takes a K, M or G suffix (binary). measure checks the import against FILE.expect when it
-// is there, and exits with 1 when the import was not complete.
+// is there, and exits with 1 when the import was not complete. It imports through the library
+// beside the program, or with --system-road through an import session of its own that takes the
+// system's conversions literally, the reference road for the code page.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -24,7 +26,9 @@
 
 #include "bench_system.h"
 #include "head_generator.h"
+#include "import_session.h"
 #include "plugin_library.h"
+#include "source_file.h"
 
 namespace lintorak::bench {
 namespace {
@@ -70,6 +74,49 @@ std::optional<uint64_t> ParseSize(std::string_view text) {
   return std::nullopt;
 }
 
+// The three exports an import goes through.
+struct ImportExports {
+  host::PluginLibrary::BeginImportSessionFunction begin_import_session;
+  host::PluginLibrary::ImportDocumentFunction import_document;
+  host::PluginLibrary::EndImportSessionFunction end_import_session;
+};
+
+// An import session of the benchmark's own on the system's road, behind the same exports.
+ImportSession& SystemRoadSession() {
+  static ImportSession session(SourceDecoder::Roads::kSystemConversionsOnly);
+  return session;
+}
+int32_t LINTORAK_CALL SystemRoadBegin(const char* path, int32_t, int32_t) {
+  try {
+    return SystemRoadSession().Begin(path);
+  } catch (...) {
+    return PluginResultFailed;
+  }
+}
+int32_t LINTORAK_CALL SystemRoadImportDocument(DocumentRecord* record,
+                                               AllocateTextCallback allocate) {
+  try {
+    return SystemRoadSession().ImportDocument(record, allocate);
+  } catch (...) {
+    return PluginResultFailed;
+  }
+}
+int32_t LINTORAK_CALL SystemRoadEnd() { return SystemRoadSession().End(); }
+
+// The road that an import session takes under this code page.
+const char* RoadName(SourceDecoder::Roads roads) {
+  SourceDecoder decoder(roads);
+  decoder.LearnOnce(SystemAnsiConverter(), platform::AnsiCodePageInfo());
+  switch (decoder.road()) {
+    case SourceDecoder::Road::kSingleByte:
+      return "bytes";
+    case SourceDecoder::Road::kDoubleByteTables:
+      return "tables";
+    default:
+      return "system";
+  }
+}
+
 // The host's side of one document: its record, and the fresh text buffer of each document,
 // freed once the document has been taken. The callback finds this object from the record's
 // address, which is the object's own.
@@ -110,7 +157,7 @@ struct ImportRun {
 
 // BeginImportSession, ImportDocument until it answers anything but PluginResultDone,
 // EndImportSession. The memory run also takes the resident size around and inside the import.
-ImportRun Import(const host::PluginLibrary& library, const std::string& path, bool memory_run) {
+ImportRun Import(const ImportExports& library, const std::string& path, bool memory_run) {
   ImportRun run;
   HostDocument host;
   host.sample = memory_run;
@@ -218,9 +265,9 @@ int Generate(int argc, char** argv) {
 }
 
 void PrintHeader() {
-  std::printf("%-14s %6s %-8s %4s %8s %8s %9s %9s %9s %9s %6s %6s %7s  %s\n", "shape", "MiB",
+  std::printf("%-14s %6s %-8s %4s %8s %8s %9s %9s %9s %9s %6s %6s %7s  %-9s %s\n", "shape", "MiB",
               "build", "cp", "MiB/s", "best", "begin-ms", "docs-ms", "import-ms", "floor-ms",
-              "ratio", "mem-x", "budget", "check");
+              "ratio", "mem-x", "budget", "check", "road");
 }
 
 int Measure(int argc, char** argv) {
@@ -229,12 +276,15 @@ int Measure(int argc, char** argv) {
   const std::string shape = argv[3];
   int runs = 5;
   bool import_only = false;
+  bool system_road = false;
   for (int i = 4; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--import-only") {
       import_only = true;
+    } else if (arg == "--system-road") {
+      system_road = true;
     } else {
       return 2;
     }
@@ -244,22 +294,26 @@ int Measure(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  const std::unique_ptr<host::PluginLibrary> library =
-      host::PluginLibrary::Load(host::PluginLibrary::DefaultPath(), error);
-  if (!library) {
-    std::fprintf(stderr, "lintorak-bench: %s\n", error.c_str());
-    return 1;
+  std::unique_ptr<host::PluginLibrary> loaded;
+  ImportExports library{&SystemRoadBegin, &SystemRoadImportDocument, &SystemRoadEnd};
+  if (!system_road) {
+    loaded = host::PluginLibrary::Load(host::PluginLibrary::DefaultPath(), error);
+    if (!loaded) {
+      std::fprintf(stderr, "lintorak-bench: %s\n", error.c_str());
+      return 1;
+    }
+    library = {loaded->begin_import_session, loaded->import_document, loaded->end_import_session};
   }
   const std::optional<Expectation> expect = ReadExpectation(path + ".expect");
 
   // The memory run comes first, before the floor's buffers have raised the process's peak.
-  const ImportRun checked = Import(*library, path, true);
+  const ImportRun checked = Import(library, path, true);
   const std::string check = Check(checked, expect);
 
   std::vector<double> begin, documents, import, floor, ratio;
   for (int i = 0; i < runs && !import_only && check == "ok"; ++i) {
     floor.push_back(Floor(path));
-    const ImportRun run = Import(*library, path, false);
+    const ImportRun run = Import(library, path, false);
     begin.push_back(run.begin_seconds);
     documents.push_back(run.documents_seconds);
     import.push_back(run.Seconds());
@@ -274,9 +328,15 @@ int Measure(int argc, char** argv) {
   const uint64_t file_bytes = expect ? expect->file_bytes : 0;
   const double size = static_cast<double>(file_bytes);
   const double memory = size > 0 ? static_cast<double>(checked.added_peak) / size : 0;
+  // The 8-bit roads hold the text in place, plus the line table; the tables and what learning
+  // them took at the first session count on top, with a mebibyte.
+  const std::string road = RoadName(system_road ? SourceDecoder::Roads::kSystemConversionsOnly
+                                                : SourceDecoder::Roads::kFastest);
   double budget = 3.5;
-  if (AnsiCodePage() == 1252 && expect)
-    budget = 1.25 + 8.0 * static_cast<double>(expect->lines) / size;
+  if (road != "system" && expect && size > 0) {
+    budget = 1.25 + 8.0 * static_cast<double>(expect->lines) / size +
+             (road == "tables" ? kMiB / size : 0);
+  }
   char ratio_text[16] = "-";
   char floor_text[16] = "-";
   if (!ratio.empty()) {
@@ -285,10 +345,11 @@ int Measure(int argc, char** argv) {
   }
   // MiB/s of the median run, and of the fastest, which a busy machine disturbs least.
   const double fastest = *std::min_element(import.begin(), import.end());
-  std::printf("%-14s %6.0f %-8s %4u %8.0f %8.0f %9.1f %9.1f %9.1f %9s %6s %6.2f %7.2f  %s\n",
+  std::printf("%-14s %6.0f %-8s %4u %8.0f %8.0f %9.1f %9.1f %9.1f %9s %6s %6.2f %7.2f  %-9s %s\n",
               shape.c_str(), size / kMiB, BuildName(), AnsiCodePage(), size / kMiB / Median(import),
               size / kMiB / fastest, Median(begin) * 1000, Median(documents) * 1000,
-              Median(import) * 1000, floor_text, ratio_text, memory, budget, check.c_str());
+              Median(import) * 1000, floor_text, ratio_text, memory, budget, check.c_str(),
+              road.c_str());
   std::fflush(stdout);
   return check == "ok" ? 0 : 1;
 }
@@ -313,7 +374,8 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: lintorak-bench generate SHAPE SIZE SEED FILE\n"
                  "       lintorak-bench header\n"
-                 "       lintorak-bench measure FILE SHAPE [--runs N] [--import-only]\n");
+                 "       lintorak-bench measure FILE SHAPE [--runs N] [--import-only] "
+                 "[--system-road]\n");
   }
   return status;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "document.h"
+#include "platform/platform.h"
 #include "source_file.h"
 
 namespace lintorak {
@@ -21,7 +22,8 @@ int32_t ImportSession::Begin(const char* ansi_path) {
   lines_ = std::make_unique<SessionLines>();
   std::optional<SessionLines> loaded;
   try {
-    loaded = LoadSessionLines(ansi_path);
+    decoder_.LearnOnce(SystemAnsiConverter(), platform::AnsiCodePageInfo());
+    loaded = LoadSessionLines(ansi_path, decoder_);
   } catch (...) {
     return PluginResultFailed;
   }

@@ -4,6 +4,7 @@
 #ifndef LINTORAK_PLUGIN_PLATFORM_PLATFORM_H_
 #define LINTORAK_PLUGIN_PLATFORM_PLATFORM_H_
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,9 +39,12 @@ class SourceFile {
   intptr_t handle_;
 };
 
-// True when the ANSI code page maps each of the 256 bytes to one UTF-16 unit and that unit back
-// to the same byte, so that decoding and encoding again is the identity. Computed on first use.
-bool AnsiCodePageIsByteIdentity();
+// What the system tells of its ANSI code page.
+struct CodePageInfo {
+  uint32_t max_char_size = 1;   // bytes in its longest character
+  std::bitset<256> lead_bytes;  // the bytes that begin a character of two bytes
+};
+CodePageInfo AnsiCodePageInfo();
 
 // Conversions in the ANSI code page with the semantics of the system's converters: a null
 // output asks for the length the output would have; otherwise the output is written and its

@@ -80,7 +80,7 @@ size_t SourceFile::Read(char* buffer, size_t capacity) {
   }
 }
 
-bool AnsiCodePageIsByteIdentity() { return true; }
+CodePageInfo AnsiCodePageInfo() { return {}; }  // one byte a character, no lead bytes
 
 size_t AnsiToWide(const char* ansi, size_t length, char16_t* wide, size_t capacity) {
   if (length == 0 || length > INT_MAX) return 0;

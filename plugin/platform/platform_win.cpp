@@ -16,22 +16,6 @@ const intptr_t kNoHandle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
 
 int ClampToInt(size_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
-bool ComputeByteIdentity() {
-  CPINFO info;
-  if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1) return false;
-  for (int b = 0; b < 256; ++b) {
-    const char byte = static_cast<char>(b);
-    wchar_t unit = 0;
-    if (MultiByteToWideChar(CP_ACP, 0, &byte, 1, &unit, 1) != 1) return false;
-    // Lines are split at CR, LF and NUL in either form, so ASCII must be ASCII.
-    if (b < 0x80 && unit != b) return false;
-    char back = 0;
-    if (WideCharToMultiByte(CP_ACP, 0, &unit, 1, &back, 1, nullptr, nullptr) != 1) return false;
-    if (back != byte) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<SourceFile> SourceFile::Open(const char* ansi_path) {
@@ -83,9 +67,18 @@ size_t SourceFile::Read(char* buffer, size_t capacity) {
   return got;
 }
 
-bool AnsiCodePageIsByteIdentity() {
-  static const bool identity = ComputeByteIdentity();
-  return identity;
+CodePageInfo AnsiCodePageInfo() {
+  CodePageInfo result;
+  CPINFO info;
+  if (!GetCPInfo(CP_ACP, &info)) return result;
+  result.max_char_size = info.MaxCharSize;
+  // Ranges of lead bytes, first and last byte of each, ended by a pair of zeros.
+  for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
+    for (unsigned byte = info.LeadByte[i]; byte <= info.LeadByte[i + 1]; ++byte) {
+      result.lead_bytes.set(byte);
+    }
+  }
+  return result;
 }
 
 size_t AnsiToWide(const char* ansi, size_t length, char16_t* wide, size_t capacity) {

@@ -12,6 +12,7 @@
 
 #include "document.h"
 #include "head_line.h"
+#include "model_code_page.h"
 #include "platform/platform.h"
 #include "reference_model.h"
 #include "session_lines.h"
@@ -80,8 +81,8 @@ struct Host {
   }
 };
 
-// What the host received for one document, checked on its own and then against the model.
-std::string CheckDelivered(const Host& host, const model::Document& expected) {
+// What the host received for one document, checked on its own: into got, or what is wrong.
+std::string ReadDelivered(const Host& host, model::Document& got) {
   const DocumentRecord& record = host.record;
   const auto* title_end =
       static_cast<const char*>(std::memchr(record.Title, 0, sizeof record.Title));
@@ -93,7 +94,7 @@ std::string CheckDelivered(const Host& host, const model::Document& expected) {
   if (!AllMarker(record.HostArea, sizeof record.HostArea, kRecordMarker)) {
     return "a byte of the host's part of the record was written";
   }
-  model::Document got;
+  got = {};
   got.level = record.Level;
   got.title.assign(record.Title, title_end);
 
@@ -121,7 +122,13 @@ std::string CheckDelivered(const Host& host, const model::Document& expected) {
     got.text_given = true;
     got.requested_bytes = count;
   }
+  return "";
+}
 
+// What the host received for one document, checked on its own and then against the model.
+std::string CheckDelivered(const Host& host, const model::Document& expected) {
+  model::Document got;
+  if (std::string problem = ReadDelivered(host, got); !problem.empty()) return problem;
   if (got == expected) return "";
   return "delivered level " + std::to_string(got.level) + ", title " + Shown(got.title) +
          (got.text_given ? ", text " + Shown(got.text) : ", no text") + "; the model: level " +
@@ -150,6 +157,68 @@ std::string CheckDocuments(ImportDocumentCall import_document, const model::Impo
     const std::string problem = CheckDelivered(host, expected.documents[index]);
     if (!problem.empty()) return call + problem;
   }
+}
+
+// A source text as the file reading gives it: two spare bytes behind its length.
+OwnedText<char> SourceTextOf(std::string_view bytes) {
+  OwnedText<char> text = OwnedText<char>::Allocate(bytes.size() + 2);
+  std::memcpy(text.data.get(), bytes.data(), bytes.size());
+  text.length = bytes.size();
+  return text;
+}
+
+int32_t BeginResultOf(const std::optional<SessionLines>& lines) {
+  if (!lines) return PluginResultFailed;
+  return lines->Count() == 0 ? PluginResultNone : PluginResultDone;
+}
+
+// The documents of a session's lines against those expected, with BeginImportSession's result.
+std::string CheckSessionDocuments(const char* road, const std::optional<SessionLines>& lines,
+                                  const model::Import& expected) {
+  const int32_t begin = BeginResultOf(lines);
+  if (begin != expected.begin_result) {
+    return std::string(road) + ": BeginImportSession would answer " + std::to_string(begin) +
+           ", expected " + std::to_string(expected.begin_result);
+  }
+  if (!lines) return "";
+  int32_t next_line_index = 0;
+  const std::string problem = CheckDocuments(
+      [&](DocumentRecord* record, AllocateTextCallback allocate_text) {
+        return DeliverDocument(*lines, next_line_index, record, allocate_text);
+      },
+      expected);
+  return problem.empty() ? "" : std::string(road) + ", " + problem;
+}
+
+// What a session's lines deliver, each document checked on its own.
+std::string DeliveredDocuments(const std::optional<SessionLines>& lines, model::Import& import) {
+  import = {};
+  import.begin_result = BeginResultOf(lines);
+  if (!lines) return "";
+  Host host;
+  for (int32_t next_line_index = 0;;) {
+    host.Reset();
+    const int32_t result = DeliverDocument(*lines, next_line_index, &host.record, &Host::Allocate);
+    if (result == PluginResultNone) return "";
+    if (result != PluginResultDone) return "ImportDocument answered " + std::to_string(result);
+    model::Document document;
+    if (std::string problem = ReadDelivered(host, document); !problem.empty()) return problem;
+    import.documents.push_back(document);
+  }
+}
+
+const model::Converter kModelConverter{&model::ModelAnsiToWide, &model::ModelWideToAnsi};
+
+const SourceDecoder& ModelDecoder(SourceDecoder::Roads roads) {
+  const auto learned = [](SourceDecoder::Roads which) {
+    SourceDecoder decoder(which);
+    decoder.LearnOnce({kModelConverter.to_wide, kModelConverter.to_ansi},
+                      {.max_char_size = 2, .lead_bytes = model::ModelLeadBytes()});
+    return decoder;
+  };
+  static const SourceDecoder fastest = learned(SourceDecoder::Roads::kFastest);
+  static const SourceDecoder literal = learned(SourceDecoder::Roads::kSystemConversionsOnly);
+  return roads == SourceDecoder::Roads::kFastest ? fastest : literal;
 }
 
 // The lines of a split text, each without the LF that the split put behind it.
@@ -263,6 +332,31 @@ std::string CheckSourceText(std::string_view bytes) {
   return problem;
 }
 
+std::string CheckDoubleByteImport(std::string_view bytes) {
+  const SourceDecoder& tables = ModelDecoder(SourceDecoder::Roads::kFastest);
+  if (tables.road() != SourceDecoder::Road::kDoubleByteTables) {
+    return "the model's code page did not take the table road";
+  }
+  const model::Import expected = model::ImportBytes(bytes, kModelConverter);
+  std::string problem =
+      CheckSessionDocuments("table road", tables.LinesOf(SourceTextOf(bytes)), expected);
+  if (problem.empty()) {
+    const SourceDecoder& literal = ModelDecoder(SourceDecoder::Roads::kSystemConversionsOnly);
+    problem = CheckSessionDocuments("system road", literal.LinesOf(SourceTextOf(bytes)), expected);
+  }
+  return problem;
+}
+
+std::string CheckRoadsAgree(const SourceDecoder& fastest, const SourceDecoder& literal,
+                            std::string_view bytes) {
+  model::Import expected;
+  if (std::string problem = DeliveredDocuments(literal.LinesOf(SourceTextOf(bytes)), expected);
+      !problem.empty()) {
+    return "system road: " + problem;
+  }
+  return CheckSessionDocuments("fastest road", fastest.LinesOf(SourceTextOf(bytes)), expected);
+}
+
 std::string CheckSixteenBitSession(std::string_view bytes) {
   const model::Import expected = model::ImportBytes(bytes);
   std::string cleaned(bytes);
@@ -273,16 +367,9 @@ std::string CheckSixteenBitSession(std::string_view bytes) {
         platform::AnsiToWide(cleaned.data(), cleaned.size(), wide.data.get(), cleaned.size());
     if (wide.length != cleaned.size()) return "the code page is not one unit a byte";
   }
-  const SessionLines lines = SessionLines::FromWideText(std::move(wide), &platform::WideToAnsi);
-  const int32_t begin = lines.Count() == 0 ? PluginResultNone : PluginResultDone;
-  if (begin != expected.begin_result) return "the 16-bit session holds no lines";
-  int32_t next_line_index = 0;
-  const std::string problem = CheckDocuments(
-      [&](DocumentRecord* record, AllocateTextCallback allocate_text) {
-        return DeliverDocument(lines, next_line_index, record, allocate_text);
-      },
-      expected);
-  return problem.empty() ? "" : "16-bit session, " + problem;
+  return CheckSessionDocuments("16-bit session",
+                               SessionLines::FromWideText(std::move(wide), &platform::WideToAnsi),
+                               expected);
 }
 
 int AbortOnProblem(const std::string& problem) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "plugin_interface.h"
+#include "source_decoding.h"
 
 namespace lintorak::fuzz {
 
@@ -28,6 +29,16 @@ std::string CheckImportOfFile(const Exports& exports, const char* path, std::str
 // that is not byte for byte its own inverse, against the model (the ANSI code page must be one
 // unit a byte here).
 std::string CheckSixteenBitSession(std::string_view bytes);
+
+// The documents of the model's double-byte code page (model_code_page.h) through the table
+// road and through the system's conversions taken literally, each against the reference model
+// driven by the same converter, with BeginImportSession's result.
+std::string CheckDoubleByteImport(std::string_view bytes);
+
+// The documents of the fastest road against those of the literal one, under the code page that
+// both decoders have learned, with BeginImportSession's result.
+std::string CheckRoadsAgree(const SourceDecoder& fastest, const SourceDecoder& literal,
+                            std::string_view bytes);
 
 // ParseInt32Strict against the model's statement of the level conversion.
 std::string CheckLevelText(std::string_view text);

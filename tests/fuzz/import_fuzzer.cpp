@@ -1,6 +1,7 @@
 // A whole import of the input as a source file, through the five exports linked into the
 // target, compared document by document with the reference model; then the same documents from
-// a 16-bit session of the same text.
+// a 16-bit session of the same text, and the input's documents under the model's double-byte
+// code page through the table road and the system's road.
 #include <unistd.h>
 
 #include <cstdint>
@@ -31,5 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                &EndImportSession};
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   lintorak::fuzz::AbortOnProblem(lintorak::fuzz::CheckImport(exports, path, bytes));
-  return lintorak::fuzz::AbortOnProblem(lintorak::fuzz::CheckSixteenBitSession(bytes));
+  lintorak::fuzz::AbortOnProblem(lintorak::fuzz::CheckSixteenBitSession(bytes));
+  return lintorak::fuzz::AbortOnProblem(lintorak::fuzz::CheckDoubleByteImport(bytes));
 }

@@ -45,6 +45,65 @@ bool IsHeadingLine(std::string_view line) {
   return ParseHead(line, title, level);
 }
 
+// The lines of a text: CR LF, a lone CR and a lone LF end a line; the first NUL ends the text.
+template <typename CharT>
+std::vector<std::basic_string<CharT>> SplitText(std::basic_string_view<CharT> text) {
+  std::vector<std::basic_string<CharT>> lines;
+  size_t at = 0;
+  // The end of the text counts as a NUL.
+  const auto current = [&] { return at < text.size() ? text[at] : CharT{0}; };
+  const auto ends_line = [](CharT c) { return c == CharT{'\r'} || c == CharT{'\n'} || c == 0; };
+  while (current() != CharT{0}) {
+    size_t end = at;
+    while (end < text.size() && !ends_line(text[end])) ++end;
+    lines.emplace_back(text.substr(at, end - at));
+    at = end;
+    if (current() == CharT{'\r'}) ++at;
+    if (current() == CharT{'\n'}) ++at;
+  }
+  return lines;
+}
+
+std::u16string Decode(const Converter& converter, std::string_view bytes) {
+  std::u16string wide(converter.to_wide(bytes.data(), bytes.size(), nullptr, 0), u'\0');
+  converter.to_wide(bytes.data(), bytes.size(), wide.data(), wide.size());
+  return wide;
+}
+
+std::string Encode(const Converter& converter, std::u16string_view wide) {
+  std::string bytes(converter.to_ansi(wide.data(), wide.size(), nullptr, 0), '\0');
+  converter.to_ansi(wide.data(), wide.size(), bytes.data(), bytes.size());
+  return bytes;
+}
+
+// The documents that an import of these session lines delivers.
+Import ImportLines(const std::vector<std::string>& lines) {
+  Import import;
+  import.begin_result = lines.empty() ? PluginResultNone : PluginResultDone;
+  size_t next = 0;
+  while (next < lines.size()) {
+    Document document;
+    std::string title;
+    ParseHead(lines[next], title, document.level);
+    if (title.empty()) title = lines[next];
+    document.title = title.substr(0, 256);
+    ++next;
+
+    std::string text;
+    for (; next < lines.size() && !IsHeadingLine(lines[next]); ++next) text += lines[next] + '\n';
+    size_t first = 0;
+    while (first < text.size() && static_cast<unsigned char>(text[first]) <= 0x20) ++first;
+    text.erase(0, first);
+    if (!text.empty()) {
+      document.text_given = true;
+      document.text = text;
+      document.requested_bytes = static_cast<int32_t>(text.size() + 1);
+    }
+    import.documents.push_back(document);
+  }
+  return import;
+}
+
 }  // namespace
 
 std::optional<int32_t> LevelValue(std::string_view text) {
@@ -85,48 +144,18 @@ std::string Clean(std::string text) {
   return text;
 }
 
-std::vector<std::string> Split(std::string_view text) {
+std::vector<std::string> Split(std::string_view text) { return SplitText(text); }
+
+Import ImportBytes(std::string_view bytes) { return ImportLines(Split(Clean(std::string(bytes)))); }
+
+Import ImportBytes(std::string_view bytes, const Converter& converter) {
+  const std::string source = Encode(converter, Decode(converter, bytes));
+  const std::u16string cleaned = Decode(converter, Clean(source));
   std::vector<std::string> lines;
-  size_t at = 0;
-  // The end of the text counts as a NUL.
-  const auto current = [&] { return at < text.size() ? text[at] : '\0'; };
-  while (current() != '\0') {
-    size_t end = at;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\0') ++end;
-    lines.emplace_back(text.substr(at, end - at));
-    at = end;
-    if (current() == '\r') ++at;
-    if (current() == '\n') ++at;
+  for (const std::u16string& line : SplitText(std::u16string_view(cleaned))) {
+    lines.push_back(Encode(converter, line));
   }
-  return lines;
-}
-
-Import ImportBytes(std::string_view bytes) {
-  const std::vector<std::string> lines = Split(Clean(std::string(bytes)));
-  Import import;
-  import.begin_result = lines.empty() ? PluginResultNone : PluginResultDone;
-  size_t next = 0;
-  while (next < lines.size()) {
-    Document document;
-    std::string title;
-    ParseHead(lines[next], title, document.level);
-    if (title.empty()) title = lines[next];
-    document.title = title.substr(0, 256);
-    ++next;
-
-    std::string text;
-    for (; next < lines.size() && !IsHeadingLine(lines[next]); ++next) text += lines[next] + '\n';
-    size_t first = 0;
-    while (first < text.size() && static_cast<unsigned char>(text[first]) <= 0x20) ++first;
-    text.erase(0, first);
-    if (!text.empty()) {
-      document.text_given = true;
-      document.text = text;
-      document.requested_bytes = static_cast<int32_t>(text.size() + 1);
-    }
-    import.documents.push_back(document);
-  }
-  return import;
+  return ImportLines(lines);
 }
 
 }  // namespace lintorak::model

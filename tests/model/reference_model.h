@@ -1,10 +1,12 @@
 // A reference model of a whole import, written to be read rather than to be fast: the source
 // bytes go through the cleaning, the split into a plain list of lines, the heading-line rules and
 // the document assembly one step at a time, with the native single-byte code page (whose round
-// trip leaves every byte as it is). The tests and the fuzz targets compare the library with it.
+// trip leaves every byte as it is) or through a given code page's conversions. The tests and the
+// fuzz targets compare the library with it.
 #ifndef LINTORAK_TESTS_MODEL_REFERENCE_MODEL_H_
 #define LINTORAK_TESTS_MODEL_REFERENCE_MODEL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +45,16 @@ std::vector<std::string> Split(std::string_view text);
 // The documents of a file with these bytes, delivered to a host whose callback always gives a
 // buffer.
 Import ImportBytes(std::string_view bytes);
+
+// A code page's conversions to and from UTF-16, with the contract of the system's converters.
+struct Converter {
+  size_t (*to_wide)(const char* ansi, size_t length, char16_t* wide, size_t capacity);
+  size_t (*to_ansi)(const char16_t* wide, size_t length, char* ansi, size_t capacity);
+};
+
+// The same under the converter's code page, step by step: the bytes decoded, encoded back,
+// cleaned, decoded again, split as UTF-16 text, and each line encoded when it is read.
+Import ImportBytes(std::string_view bytes, const Converter& converter);
 
 }  // namespace lintorak::model
 

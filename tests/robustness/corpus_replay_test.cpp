@@ -27,6 +27,7 @@ TEST(CorpusReplayTest, EveryCorpusFilePassesEveryCheck) {
     const std::string name = entry.path().lexically_relative(corpus).string();
     EXPECT_EQ(fuzz::CheckImport(exports, path, bytes), "") << name;
     EXPECT_EQ(fuzz::CheckSixteenBitSession(bytes), "") << name;
+    EXPECT_EQ(fuzz::CheckDoubleByteImport(bytes), "") << name;
     EXPECT_EQ(fuzz::CheckLevelText(bytes), "") << name;
     EXPECT_EQ(fuzz::CheckSourceText(bytes), "") << name;
     ++files;
