@@ -1,5 +1,6 @@
 #include "double_byte_tables.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,19 @@ constexpr bool IsSourceControl(unsigned byte) {
 constexpr bool IsLineBreakUnit(char16_t unit) { return unit == 0 || unit == 0x0A || unit == 0x0D; }
 
 constexpr unsigned EncodedCount(uint32_t step) { return (step >> 16) & 3; }
+
+// Whether the `length` bytes from p, a multiple of the word size, are all below 0x80.
+bool IsAscii(const uint8_t* p, size_t length) {
+  using Word = uintptr_t;
+  constexpr Word kHighBits = ~Word{0} / 0xFF * 0x80;
+  Word high = 0;
+  for (size_t i = 0; i < length; i += sizeof(Word)) {
+    Word word;
+    std::memcpy(&word, p + i, sizeof word);
+    high |= word;
+  }
+  return (high & kHighBits) == 0;
+}
 constexpr unsigned EncodedByte(uint32_t step, unsigned index) {
   return (step >> (8 * index)) & 0xFF;
 }
@@ -104,15 +118,14 @@ bool DoubleByteTables::Learn(const AnsiConverter& converter, const std::bitset<2
       return false;
     }
   }
-  // Apart from them no step of one or two bytes decodes to a unit that ends a line.
+  // Apart from them no step decodes to a unit that ends a line. (A lead byte alone is never a
+  // step of a round-tripped text: its encoded bytes are checked below.)
   for (unsigned first = 0; first < 256; ++first) {
     for (unsigned second = 0; second < 256; ++second) {
+      const bool takes_two = (steps_[first][second] & kTakesTwo) != 0;
+      if (lead_bytes_[first] && !takes_two) continue;
       const char16_t unit = units[first * 256 + second];
-      const bool one_byte = (steps_[first][second] & kTakesTwo) == 0;
-      if (IsLineBreakUnit(unit) && !(one_byte && !lead_bytes_[first] && unit == first)) {
-        if (one_byte && lead_bytes_[first]) continue;  // a lead byte alone: its bytes are checked
-        return false;
-      }
+      if (IsLineBreakUnit(unit) && (takes_two || unit != first)) return false;
     }
   }
 
@@ -136,6 +149,10 @@ bool DoubleByteTables::Learn(const AnsiConverter& converter, const std::bitset<2
     }
   }
 
+  ascii_keeps_bytes_ = true;
+  for (unsigned byte = 0; byte < 0x80; ++byte) {
+    if (lead_bytes_[byte] || (last_steps_[byte] & kKeepsBytes) == 0) ascii_keeps_bytes_ = false;
+  }
   takes_two_bits_.fill(0);
   keeps_bits_.fill(0);
   for (unsigned first = 0; first < 256; ++first) {
@@ -155,35 +172,25 @@ std::optional<OwnedText<char>> DoubleByteTables::RoundTrip(OwnedText<char> text)
   if (text.length == 0) return text;
   uint8_t* const data = reinterpret_cast<uint8_t*>(text.data.get());
   const uint8_t* const last = data + text.length - 1;  // a step there is the byte alone
-  const uint8_t* p = data;
-  uint8_t* write = data;
+  uint8_t* p = data;
+  uint8_t* write = data;  // never after p
   while (p < last) {
-    // While nothing has moved, steps that keep their bytes need no write. (A step that keeps
-    // its bytes and takes one is no lead byte: Learn allows no lone lead byte before others.)
-    p = SkipKeptBlocks(p, last);
-    while (p < last && Bit(keeps_bits_, PairIndex(p)) != 0) {
-      p += 1 + Bit(takes_two_bits_, PairIndex(p));
-    }
-    write = const_cast<uint8_t*>(p);
+    // A run of steps that keep their bytes moves as it is, and only once something before it
+    // has changed length.
+    const size_t kept = KeptRunLength(p, last);
+    if (write != p) std::memmove(write, p, kept);
+    write += kept;
+    p += kept;
     if (p >= last) break;
-    Step step = StepAt(p, last + 1);
+    const Step step = StepAt(p, last + 1);
     const size_t taken = (step & kTakesTwo) != 0 ? 2 : 1;
     const unsigned count = EncodedCount(step);
-    if (count > taken) return Regrown(std::move(text), write, p);  // no room before p + 1
+    // The step's bytes were read; its encoded bytes must not reach the bytes still to be read.
+    if (write + count > p + taken) return Regrown(std::move(text), write, p);
     write[0] = static_cast<uint8_t>(step);
     if (count == 2) write[1] = static_cast<uint8_t>(step >> 8);
     write += count;
     p += taken;
-    // Behind a step that gave fewer bytes than it took, every step writes: with at least one
-    // byte of room, its two bytes land before the next step.
-    while (write < p && p < last) {
-      step = StepAt(p, last + 1);
-      const uint8_t* const next = p + 1 + Bit(takes_two_bits_, PairIndex(p));
-      write[0] = static_cast<uint8_t>(step);
-      write[1] = static_cast<uint8_t>(step >> 8);
-      write += EncodedCount(step);
-      p = next;
-    }
   }
   if (p == last) {
     const Step step = last_steps_[*p];
@@ -202,19 +209,27 @@ std::optional<OwnedText<char>> DoubleByteTables::RoundTrip(OwnedText<char> text)
 // byte before it is a lead byte that begins one (a step that keeps its bytes and begins with a
 // lead byte takes two). Every byte's test is then independent of the tables' answers for the
 // bytes before it, which keeps the loop free of a chain of lookups.
-const uint8_t* DoubleByteTables::SkipKeptBlocks(const uint8_t* p, const uint8_t* last) const {
-  constexpr size_t kBlock = 64;
+size_t DoubleByteTables::KeptRunLength(const uint8_t* const from, const uint8_t* last) const {
+  constexpr size_t kBlock = 32;
+  const uint8_t* p = from;
   while (static_cast<size_t>(last - p) > kBlock) {
-    unsigned starts = 1;  // whether p[i] begins a step
-    unsigned changes = 0;
-    for (size_t i = 0; i < kBlock; ++i) {
-      changes |= starts & ~Bit(keeps_bits_, PairIndex(p + i));
+    if (ascii_keeps_bytes_ && IsAscii(p, kBlock)) {
+      p += kBlock;
+      continue;
+    }
+    uint32_t starts = 1;  // whether p[i] begins a step
+    uint32_t changes = 0;
+    for (uint32_t i = 0; i < kBlock; ++i) {
+      changes |= (starts & (Bit(keeps_bits_, PairIndex(p + i)) ^ 1)) << i;
       starts = (starts & is_lead_[p[i]]) ^ 1;
     }
-    if (changes != 0) break;
+    if (changes != 0) return static_cast<size_t>(p - from) + std::countr_zero(changes);
     p += kBlock + (starts ^ 1);  // past the second byte of a pair that ends the block
   }
-  return p;
+  while (p < last && Bit(keeps_bits_, PairIndex(p)) != 0) {
+    p += 1 + Bit(takes_two_bits_, PairIndex(p));
+  }
+  return static_cast<size_t>(p - from);
 }
 
 std::optional<OwnedText<char>> DoubleByteTables::Regrown(OwnedText<char> text, const uint8_t* write,

@@ -61,10 +61,9 @@ class DoubleByteTables {
     return (bits[index >> 5] >> (index & 31)) & 1;
   }
 
-  // From p, a step start before last, over whole blocks of steps that keep their bytes: the
-  // step start of the first block that holds a step that changes its bytes, or one within a
-  // block of last.
-  const uint8_t* SkipKeptBlocks(const uint8_t* p, const uint8_t* last) const;
+  // From a step start before last, the length of the run of steps that keep their bytes: it
+  // ends at the first step that changes its bytes, or at last or just past it.
+  size_t KeptRunLength(const uint8_t* from, const uint8_t* last) const;
 
   // The round trip finished in a new text of the exact size: [data, write) is done, and the
   // text's bytes from p on are still to be converted.
@@ -83,6 +82,8 @@ class DoubleByteTables {
   std::array<uint8_t, 256> is_lead_{};           // 1 for a lead byte, else 0
   Bitmap takes_two_bits_{};
   Bitmap keeps_bits_{};
+  // Every byte below 0x80 is a step of its own that keeps its byte.
+  bool ascii_keeps_bytes_ = false;
 };
 
 }  // namespace lintorak
