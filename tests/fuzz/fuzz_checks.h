@@ -25,9 +25,8 @@ std::string CheckImport(const Exports& exports, const std::string& path, std::st
 // The same for a file that already holds the bytes.
 std::string CheckImportOfFile(const Exports& exports, const char* path, std::string_view bytes);
 
-// The documents of a session that holds the cleaned bytes as 16-bit text, as under a code page
-// that is not byte for byte its own inverse, against the model (the ANSI code page must be one
-// unit a byte here).
+// The documents of a session that holds the cleaned bytes as 16-bit text, as the system's road
+// holds them, against the model (the ANSI code page must be one unit a byte here).
 std::string CheckSixteenBitSession(std::string_view bytes);
 
 // The documents of the model's double-byte code page (model_code_page.h) through the table
