@@ -18,6 +18,10 @@ constexpr bool IsLineBreakUnit(char16_t unit) { return unit == 0 || unit == 0x0A
 
 constexpr unsigned EncodedCount(uint32_t step) { return (step >> 16) & 3; }
 
+constexpr unsigned EncodedByte(uint32_t step, unsigned index) {
+  return (step >> (8 * index)) & 0xFF;
+}
+
 // Whether the `length` bytes from p, a multiple of the word size, are all below 0x80.
 bool IsAscii(const uint8_t* p, size_t length) {
   using Word = uintptr_t;
@@ -29,9 +33,6 @@ bool IsAscii(const uint8_t* p, size_t length) {
     high |= word;
   }
   return (high & kHighBits) == 0;
-}
-constexpr unsigned EncodedByte(uint32_t step, unsigned index) {
-  return (step >> (8 * index)) & 0xFF;
 }
 
 }  // namespace
@@ -47,7 +48,6 @@ constexpr unsigned EncodedByte(uint32_t step, unsigned index) {
 // The system's second decoding and the encoding of each line leave the text as it is, and the
 // 8-bit cleaning and splitting of the single-byte road give the same lines.
 bool DoubleByteTables::Learn(const AnsiConverter& converter, const std::bitset<256>& lead_bytes) {
-  lead_bytes_ = lead_bytes;
   // The unit that each step decodes to, needed for the checks only.
   std::vector<char16_t> last_units(256);
   std::vector<char16_t> units(256 * 256);
@@ -81,7 +81,7 @@ bool DoubleByteTables::Learn(const AnsiConverter& converter, const std::bitset<2
     last_steps_[byte] = step;
   }
   for (unsigned first = 0; first < 256; ++first) {
-    if (!lead_bytes_[first]) {
+    if (!lead_bytes[first]) {
       // The byte after one that is no lead byte begins the next step.
       steps_[first].fill(last_steps_[first]);
       std::fill_n(units.begin() + first * 256, 256, last_units[first]);
@@ -114,7 +114,7 @@ bool DoubleByteTables::Learn(const AnsiConverter& converter, const std::bitset<2
   // and come back unchanged.
   for (unsigned byte = 0; byte < 0x20; ++byte) {
     if (IsSourceControl(byte) &&
-        (lead_bytes_[byte] || last_units[byte] != byte || (last_steps_[byte] & kKeepsBytes) == 0)) {
+        (lead_bytes[byte] || last_units[byte] != byte || (last_steps_[byte] & kKeepsBytes) == 0)) {
       return false;
     }
   }
@@ -123,7 +123,7 @@ bool DoubleByteTables::Learn(const AnsiConverter& converter, const std::bitset<2
   for (unsigned first = 0; first < 256; ++first) {
     for (unsigned second = 0; second < 256; ++second) {
       const bool takes_two = (steps_[first][second] & kTakesTwo) != 0;
-      if (lead_bytes_[first] && !takes_two) continue;
+      if (lead_bytes[first] && !takes_two) continue;
       const char16_t unit = units[first * 256 + second];
       if (IsLineBreakUnit(unit) && (takes_two || unit != first)) return false;
     }
@@ -133,17 +133,17 @@ bool DoubleByteTables::Learn(const AnsiConverter& converter, const std::bitset<2
     const unsigned first = EncodedByte(step, 0);
     if (EncodedCount(step) == 2) {
       const unsigned second = EncodedByte(step, 1);
-      if (!lead_bytes_[first] || IsSourceControl(second)) return false;
+      if (!lead_bytes[first] || IsSourceControl(second)) return false;
       const Step again = steps_[first][second];
       return (again & kTakesTwo) != 0 && (again & kKeepsBytes) != 0;
     }
     // A lone lead byte stays one step only where nothing follows it.
-    if (lead_bytes_[first] && (!ends_text || IsLineBreakUnit(last_units[first]))) return false;
+    if (lead_bytes[first] && (!ends_text || IsLineBreakUnit(last_units[first]))) return false;
     return (last_steps_[first] & kKeepsBytes) != 0;
   };
   for (unsigned byte = 0; byte < 256; ++byte) {
-    if (!is_stable(last_steps_[byte], lead_bytes_[byte])) return false;
-    if (!lead_bytes_[byte]) continue;
+    if (!is_stable(last_steps_[byte], lead_bytes[byte])) return false;
+    if (!lead_bytes[byte]) continue;
     for (const Step step : steps_[byte]) {
       if (!is_stable(step, false)) return false;
     }
@@ -151,13 +151,12 @@ bool DoubleByteTables::Learn(const AnsiConverter& converter, const std::bitset<2
 
   ascii_keeps_bytes_ = true;
   for (unsigned byte = 0; byte < 0x80; ++byte) {
-    if (lead_bytes_[byte] || (last_steps_[byte] & kKeepsBytes) == 0) ascii_keeps_bytes_ = false;
+    if (lead_bytes[byte] || (last_steps_[byte] & kKeepsBytes) == 0) ascii_keeps_bytes_ = false;
   }
   takes_two_bits_.fill(0);
   keeps_bits_.fill(0);
   for (unsigned first = 0; first < 256; ++first) {
-    second_byte_mask_[first] = lead_bytes_[first] ? 0xFF : 0;
-    is_lead_[first] = lead_bytes_[first] ? 1 : 0;
+    is_lead_[first] = lead_bytes[first] ? 1 : 0;
     for (unsigned second = 0; second < 256; ++second) {
       const unsigned index = first << 8 | second;
       const uint32_t bit = uint32_t{1} << (index & 31);
@@ -183,23 +182,18 @@ std::optional<OwnedText<char>> DoubleByteTables::RoundTrip(OwnedText<char> text)
     p += kept;
     if (p >= last) break;
     const Step step = StepAt(p, last + 1);
-    const size_t taken = (step & kTakesTwo) != 0 ? 2 : 1;
-    const unsigned count = EncodedCount(step);
     // The step's bytes were read; its encoded bytes must not reach the bytes still to be read.
-    if (write + count > p + taken) return Regrown(std::move(text), write, p);
-    write[0] = static_cast<uint8_t>(step);
-    if (count == 2) write[1] = static_cast<uint8_t>(step >> 8);
-    write += count;
-    p += taken;
+    if (write + EncodedCount(step) > p + Taken(step)) return Regrown(std::move(text), write, p);
+    write = WriteStep(step, write);
+    p += Taken(step);
   }
   if (p == last) {
     const Step step = last_steps_[*p];
-    const unsigned count = EncodedCount(step);
     // The last byte of the buffer stays free for the split.
-    if (write + count > data + text.capacity - 1) return Regrown(std::move(text), write, p);
-    write[0] = static_cast<uint8_t>(step);
-    if (count == 2) write[1] = static_cast<uint8_t>(step >> 8);
-    write += count;
+    if (write + EncodedCount(step) > data + text.capacity - 1) {
+      return Regrown(std::move(text), write, p);
+    }
+    write = WriteStep(step, write);
   }
   text.length = static_cast<size_t>(write - data);
   return text;
@@ -240,7 +234,7 @@ std::optional<OwnedText<char>> DoubleByteTables::Regrown(OwnedText<char> text, c
   for (const uint8_t* q = p; q != end;) {
     const Step step = StepAt(q, end);
     rest += EncodedCount(step);
-    q += (step & kTakesTwo) != 0 ? 2 : 1;
+    q += Taken(step);
   }
   const size_t done = static_cast<size_t>(write - data);
   if (done + rest > INT32_MAX) return std::nullopt;
@@ -254,10 +248,8 @@ std::optional<OwnedText<char>> DoubleByteTables::Regrown(OwnedText<char> text, c
 uint8_t* DoubleByteTables::ConvertInto(const uint8_t* p, const uint8_t* end, uint8_t* out) const {
   while (p != end) {
     const Step step = StepAt(p, end);
-    out[0] = static_cast<uint8_t>(step);
-    if (EncodedCount(step) == 2) out[1] = static_cast<uint8_t>(step >> 8);
-    out += EncodedCount(step);
-    p += (step & kTakesTwo) != 0 ? 2 : 1;
+    out = WriteStep(step, out);
+    p += Taken(step);
   }
   return out;
 }

@@ -50,7 +50,15 @@ class DoubleByteTables {
   // The step that begins at p, before end. The byte after one that is no lead byte is not
   // looked at, so that those steps take few cache lines.
   Step StepAt(const uint8_t* p, const uint8_t* end) const {
-    return p + 1 == end ? last_steps_[*p] : steps_[*p][p[1] & second_byte_mask_[*p]];
+    return p + 1 == end ? last_steps_[*p] : steps_[*p][p[1] & (0u - is_lead_[*p])];
+  }
+  static size_t Taken(Step step) { return (step & kTakesTwo) != 0 ? 2 : 1; }
+  // Writes the step's encoded bytes at out; answers the end of them.
+  static uint8_t* WriteStep(Step step, uint8_t* out) {
+    out[0] = static_cast<uint8_t>(step);
+    const unsigned count = (step >> 16) & 3;
+    if (count == 2) out[1] = static_cast<uint8_t>(step >> 8);
+    return out + count;
   }
 
   // For the step that begins with p[0] and p[1] (p[1] readable): whether it takes two bytes,
@@ -73,13 +81,11 @@ class DoubleByteTables {
   // Converts [p, end) into out, which has room for the whole result; answers its end.
   uint8_t* ConvertInto(const uint8_t* p, const uint8_t* end, uint8_t* out) const;
 
-  std::bitset<256> lead_bytes_;
   // The step that begins with a byte, by the byte after it (which a byte that is no lead byte
   // does not take), and the step of a byte that ends the text.
   std::array<std::array<Step, 256>, 256> steps_{};
   std::array<Step, 256> last_steps_{};
-  std::array<uint8_t, 256> second_byte_mask_{};  // 0xFF for a lead byte, else 0
-  std::array<uint8_t, 256> is_lead_{};           // 1 for a lead byte, else 0
+  std::array<uint8_t, 256> is_lead_{};  // 1 for a lead byte, else 0
   Bitmap takes_two_bits_{};
   Bitmap keeps_bits_{};
   // Every byte below 0x80 is a step of its own that keeps its byte.

@@ -74,14 +74,6 @@ bool IsByteIdentity(const AnsiConverter& converter) {
   return true;
 }
 
-// A source text as the file reading gives it: two spare bytes behind its length.
-OwnedText<char> SourceTextOf(std::string_view bytes) {
-  OwnedText<char> text = OwnedText<char>::Allocate(bytes.size() + 2);
-  std::memcpy(text.data.get(), bytes.data(), bytes.size());
-  text.length = bytes.size();
-  return text;
-}
-
 bool SameLines(const std::optional<SessionLines>& a, const std::optional<SessionLines>& b) {
   if (a.has_value() != b.has_value()) return false;
   if (!a) return true;
@@ -139,9 +131,14 @@ bool TablesGiveTheSystemsLines(const DoubleByteTables& tables, const AnsiConvert
 
 }  // namespace
 
-void SourceDecoder::LearnOnce(const AnsiConverter& converter,
-                              const platform::CodePageInfo& code_page) {
-  if (road_ != Road::kUnlearned) return;
+OwnedText<char> SourceTextOf(std::string_view bytes) {
+  OwnedText<char> text = OwnedText<char>::Allocate(bytes.size() + 2);
+  std::memcpy(text.data.get(), bytes.data(), bytes.size());
+  text.length = bytes.size();
+  return text;
+}
+
+void SourceDecoder::Learn(const AnsiConverter& converter, const platform::CodePageInfo& code_page) {
   Road road = Road::kSystemConversions;
   if (roads_ == Roads::kFastest) {
     if (code_page.max_char_size == 1 && IsByteIdentity(converter)) {

@@ -10,12 +10,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "double_byte_tables.h"
 #include "platform/platform.h"
 #include "session_lines.h"
 
 namespace lintorak {
+
+// A source text as the file reading gives it: the bytes, and two spare bytes behind them, one
+// for the LF that splitting puts behind a last line without a break, one for a round trip that
+// turns a lone lead byte at the end into a character of two bytes.
+OwnedText<char> SourceTextOf(std::string_view bytes);
 
 class SourceDecoder {
  public:
@@ -25,14 +31,16 @@ class SourceDecoder {
 
   constexpr explicit SourceDecoder(Roads roads = Roads::kFastest) : roads_(roads) {}
 
-  // At the first call learns which road gives the code page's lines (tables are learned and
-  // checked against the system's conversions here); later calls change nothing. Throws
-  // std::bad_alloc when memory runs out; the road then stays unlearned.
-  void LearnOnce(const AnsiConverter& converter, const platform::CodePageInfo& code_page);
+  // Learns which road gives the code page's lines (tables are learned and checked against the
+  // system's conversions here). Throws std::bad_alloc when memory runs out; the road then stays
+  // unlearned.
+  void Learn(const AnsiConverter& converter, const platform::CodePageInfo& code_page);
 
   Road road() const { return road_; }
+  bool learned() const { return road_ != Road::kUnlearned; }
 
-  // The session's lines for the file's bytes, whose buffer keeps two spare bytes behind them.
+  // The session's lines for the file's bytes, whose buffer keeps two spare bytes behind them
+  // (as SourceTextOf gives them).
   // Nothing when the bytes do not decode. Needs a learned road; throws std::bad_alloc.
   std::optional<SessionLines> LinesOf(OwnedText<char> bytes) const;
 

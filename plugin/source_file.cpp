@@ -10,9 +10,7 @@ namespace {
 // The read buffer's size is a signed 32-bit count.
 constexpr uint64_t kLargestSourceFile = INT32_MAX;
 
-// Two spare bytes behind the file's: one for the LF that splitting puts behind a last line
-// without a break, one for a round trip that turns a lone lead byte at the end into a character
-// of two bytes.
+// The file's bytes with two spare bytes behind them, as SourceTextOf gives a text.
 std::optional<OwnedText<char>> ReadWholeFile(platform::SourceFile& file) {
   const std::optional<uint64_t> size = file.Size();
   if (!size || *size > kLargestSourceFile) return std::nullopt;

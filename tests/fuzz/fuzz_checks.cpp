@@ -159,14 +159,6 @@ std::string CheckDocuments(ImportDocumentCall import_document, const model::Impo
   }
 }
 
-// A source text as the file reading gives it: two spare bytes behind its length.
-OwnedText<char> SourceTextOf(std::string_view bytes) {
-  OwnedText<char> text = OwnedText<char>::Allocate(bytes.size() + 2);
-  std::memcpy(text.data.get(), bytes.data(), bytes.size());
-  text.length = bytes.size();
-  return text;
-}
-
 int32_t BeginResultOf(const std::optional<SessionLines>& lines) {
   if (!lines) return PluginResultFailed;
   return lines->Count() == 0 ? PluginResultNone : PluginResultDone;
@@ -212,8 +204,8 @@ const model::Converter kModelConverter{&model::ModelAnsiToWide, &model::ModelWid
 const SourceDecoder& ModelDecoder(SourceDecoder::Roads roads) {
   const auto learned = [](SourceDecoder::Roads which) {
     SourceDecoder decoder(which);
-    decoder.LearnOnce({kModelConverter.to_wide, kModelConverter.to_ansi},
-                      {.max_char_size = 2, .lead_bytes = model::ModelLeadBytes()});
+    decoder.Learn({kModelConverter.to_wide, kModelConverter.to_ansi},
+                  {.max_char_size = 2, .lead_bytes = model::ModelLeadBytes()});
     return decoder;
   };
   static const SourceDecoder fastest = learned(SourceDecoder::Roads::kFastest);

@@ -183,7 +183,7 @@ TEST(SourceDecoderTest, TakesTheFastestRoadThatTheConvertersAllow) {
   };
   for (const Case& c : cases) {
     SourceDecoder decoder(c.roads);
-    decoder.LearnOnce(c.converter, c.code_page);
+    decoder.Learn(c.converter, c.code_page);
     EXPECT_EQ(decoder.road(), c.road) << c.what;
   }
 }

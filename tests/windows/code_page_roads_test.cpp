@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +26,7 @@ namespace {
 
 SourceDecoder Learned(SourceDecoder::Roads roads) {
   SourceDecoder decoder(roads);
-  decoder.LearnOnce(SystemAnsiConverter(), platform::AnsiCodePageInfo());
+  decoder.Learn(SystemAnsiConverter(), platform::AnsiCodePageInfo());
   return decoder;
 }
 
@@ -73,16 +74,11 @@ TEST(CodePageRoadsTest, SeedCorpusGivesTheSameDocumentsOnBothRoads) {
 class FlavourGenerator {
  public:
   explicit FlavourGenerator(uint32_t seed) : random_(seed) {
-    CPINFO info;
-    if (GetCPInfo(CP_ACP, &info)) {
-      for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
-        for (int byte = info.LeadByte[i]; byte <= info.LeadByte[i + 1]; ++byte) {
-          leads_ += static_cast<char>(byte);
-        }
-      }
-    }
-    for (int byte = 0x80; byte < 0x100; ++byte) {
-      if (leads_.find(static_cast<char>(byte)) == std::string::npos) {
+    const std::bitset<256> leads = platform::AnsiCodePageInfo().lead_bytes;
+    for (unsigned byte = 0; byte < 0x100; ++byte) {
+      if (leads[byte]) {
+        leads_ += static_cast<char>(byte);
+      } else if (byte >= 0x80) {
         singles_ += static_cast<char>(byte);
       }
     }
