@@ -106,7 +106,7 @@ int32_t LINTORAK_CALL SystemRoadEnd() { return SystemRoadSession().End(); }
 // The road that an import session takes under this code page.
 const char* RoadName(SourceDecoder::Roads roads) {
   SourceDecoder decoder(roads);
-  decoder.Learn(SystemAnsiConverter(), platform::AnsiCodePageInfo());
+  decoder.Learn(platform::SystemAnsiConverter(), platform::AnsiCodePageInfo());
   switch (decoder.road()) {
     case SourceDecoder::Road::kSingleByte:
       return "bytes";

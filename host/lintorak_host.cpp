@@ -1,10 +1,12 @@
 // The stand-in host: loads the plug-in, prints its description or imports a file and prints
-// every document, as an outline or as JSON lines.
+// every document, as an outline or as JSON lines. Titles and texts are written in UTF-8,
+// decoded from the ANSI code page that the plug-in reads with.
 //
 //   lintorak-host [--library PATH] --info
 //   lintorak-host [--library PATH] [--json] FILE
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,7 @@
 #include <io.h>
 #endif
 
+#include "document_text.h"
 #include "host_import.h"
 #include "plugin_library.h"
 
@@ -26,26 +29,6 @@ int Usage() {
                "usage: %s [--library PATH] --info\n       %s [--library PATH] [--json] FILE\n",
                kProgram, kProgram);
   return 2;
-}
-
-// A JSON string in which each byte b stands for the code point U+00bb, all in ASCII.
-std::string JsonString(std::string_view bytes) {
-  std::string out = "\"";
-  for (unsigned char b : bytes) {
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += static_cast<char>(b);
-    } else if (b >= 0x20 && b < 0x7F) {
-      out += static_cast<char>(b);
-    } else if (b == '\n') {
-      out += "\\n";
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", b);
-      out += escape;
-    }
-  }
-  return out + "\"";
 }
 
 std::string_view Field(const char* field, size_t size) {
@@ -68,26 +51,57 @@ int PrintInfo(const PluginLibrary& library) {
   return 0;
 }
 
-void PrintOutline(const ImportedDocument& document) {
-  const int depth = document.level < 0 ? 0 : document.level > 20 ? 20 : document.level;
+// A title or a text as the host shows it: its characters in UTF-8, or its bytes when decoding
+// them is not exact.
+struct ShownText {
+  std::string value;
+  bool characters = false;
+};
+
+ShownText Shown(std::string_view bytes) {
+  std::optional<std::string> utf8 = Utf8OfAnsi(bytes, platform::SystemAnsiConverter());
+  if (!utf8) return {std::string(bytes), false};
+  return {std::move(*utf8), true};
+}
+
+std::string JsonString(const ShownText& shown) {
+  return shown.characters ? JsonStringOfUtf8(shown.value) : JsonStringOfBytes(shown.value);
+}
+
+void PrintOutline(int32_t level, const ShownText& title, const std::optional<ShownText>& text) {
+  const int depth = level < 0 ? 0 : level > 20 ? 20 : level;
   const std::string indent(static_cast<size_t>(depth) * 2, ' ');
-  std::printf("%s[%d] %s\n", indent.c_str(), static_cast<int>(document.level),
-              document.title.c_str());
-  if (!document.text) return;
-  std::string_view text = *document.text;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
+  std::printf("%s[%d] %s\n", indent.c_str(), static_cast<int>(level), title.value.c_str());
+  if (!text) return;
+  std::string_view rest = text->value;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
     std::printf("%s    %.*s\n", indent.c_str(), static_cast<int>(line.size()), line.data());
     if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
+    rest.remove_prefix(end + 1);
   }
 }
 
-void PrintJson(const ImportedDocument& document) {
-  std::printf("{\"level\":%d,\"title\":%s,\"text\":%s}\n", static_cast<int>(document.level),
-              JsonString(document.title).c_str(),
-              document.text ? JsonString(*document.text).c_str() : "null");
+void PrintJson(int32_t level, const ShownText& title, const std::optional<ShownText>& text) {
+  std::printf("{\"level\":%d,\"title\":%s,\"text\":%s}\n", static_cast<int>(level),
+              JsonString(title).c_str(), text ? JsonString(*text).c_str() : "null");
+}
+
+// Prints the document; says on stderr when a title or text is shown as its bytes.
+void PrintDocument(const ImportedDocument& document, size_t number, const char* file, bool json) {
+  const ShownText title = Shown(document.title);
+  std::optional<ShownText> text;
+  if (document.text) text = Shown(*document.text);
+  const auto say_bytes = [&](const char* what) {
+    std::fprintf(stderr,
+                 "%s: %s: document %zu: its %s does not decode exactly in the code page; shown "
+                 "as its bytes\n",
+                 kProgram, file, number, what);
+  };
+  if (!title.characters) say_bytes("title");
+  if (text && !text->characters) say_bytes("text");
+  json ? PrintJson(document.level, title, text) : PrintOutline(document.level, title, text);
 }
 
 int Run(int argc, char** argv) {
@@ -127,8 +141,8 @@ int Run(int argc, char** argv) {
   if (outcome.begin_result == PluginResultNone && !json) {
     std::printf("(no documents: the file gave no lines)\n");
   }
-  for (const ImportedDocument& document : outcome.documents) {
-    json ? PrintJson(document) : PrintOutline(document);
+  for (size_t i = 0; i < outcome.documents.size(); ++i) {
+    PrintDocument(outcome.documents[i], i + 1, file, json);
   }
   if (outcome.last_result != PluginResultNone) {
     std::fprintf(stderr, "%s: %s: document %zu could not be delivered (result %d)\n", kProgram,

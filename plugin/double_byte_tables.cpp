@@ -47,7 +47,8 @@ bool IsAscii(const uint8_t* p, size_t length) {
 // line breaks are exactly its CR, LF and NUL bytes, and encoding each line gives its bytes back.
 // The system's second decoding and the encoding of each line leave the text as it is, and the
 // 8-bit cleaning and splitting of the single-byte road give the same lines.
-bool DoubleByteTables::Learn(const AnsiConverter& converter, const std::bitset<256>& lead_bytes) {
+bool DoubleByteTables::Learn(const platform::AnsiConverter& converter,
+                             const std::bitset<256>& lead_bytes) {
   // The unit that each step decodes to, needed for the checks only.
   std::vector<char16_t> last_units(256);
   std::vector<char16_t> units(256 * 256);

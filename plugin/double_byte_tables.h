@@ -11,16 +11,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/platform.h"
 #include "session_lines.h"
 
 namespace lintorak {
-
-// The system's conversions between the ANSI code page and UTF-16, with the contract of the
-// platform's AnsiToWide and WideToAnsi.
-struct AnsiConverter {
-  size_t (*to_wide)(const char* ansi, size_t length, char16_t* wide, size_t capacity);
-  size_t (*to_ansi)(const char16_t* wide, size_t length, char* ansi, size_t capacity);
-};
 
 class DoubleByteTables {
  public:
@@ -31,7 +25,7 @@ class DoubleByteTables {
   // describe, or when the round trip could leave a text whose cleaning and splitting in 8-bit
   // differ from the system's second decoding (see the .cpp); the tables are then unusable.
   // Throws std::bad_alloc when memory runs out.
-  bool Learn(const AnsiConverter& converter, const std::bitset<256>& lead_bytes);
+  bool Learn(const platform::AnsiConverter& converter, const std::bitset<256>& lead_bytes);
 
   // The text decoded and encoded back, as the converter does it. Works in place while the result
   // fits in front of the bytes still to be read, and in a new text of the exact size otherwise;

@@ -22,7 +22,8 @@ int32_t ImportSession::Begin(const char* ansi_path) {
   lines_ = std::make_unique<SessionLines>();
   std::optional<SessionLines> loaded;
   try {
-    if (!decoder_.learned()) decoder_.Learn(SystemAnsiConverter(), platform::AnsiCodePageInfo());
+    if (!decoder_.learned())
+      decoder_.Learn(platform::SystemAnsiConverter(), platform::AnsiCodePageInfo());
     loaded = LoadSessionLines(ansi_path, decoder_);
   } catch (...) {
     return PluginResultFailed;

@@ -11,8 +11,8 @@ namespace {
 // A text has a signed 32-bit length.
 constexpr size_t kLongestText = INT32_MAX;
 
-std::optional<OwnedText<char16_t>> DecodeAnsi(const AnsiConverter& converter, const char* ansi,
-                                              size_t length) {
+std::optional<OwnedText<char16_t>> DecodeAnsi(const platform::AnsiConverter& converter,
+                                              const char* ansi, size_t length) {
   if (length == 0) return OwnedText<char16_t>::Allocate(1);
   const size_t units = converter.to_wide(ansi, length, nullptr, 0);
   if (units == 0) return std::nullopt;
@@ -22,8 +22,8 @@ std::optional<OwnedText<char16_t>> DecodeAnsi(const AnsiConverter& converter, co
   return wide;
 }
 
-std::optional<OwnedText<char>> EncodeAnsi(const AnsiConverter& converter, const char16_t* wide,
-                                          size_t length) {
+std::optional<OwnedText<char>> EncodeAnsi(const platform::AnsiConverter& converter,
+                                          const char16_t* wide, size_t length) {
   if (length == 0) return OwnedText<char>::Allocate(1);
   const size_t bytes = converter.to_ansi(wide, length, nullptr, 0);
   if (bytes == 0 || bytes > kLongestText) return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<OwnedText<char>> EncodeAnsi(const AnsiConverter& converter, const 
 
 // The system's conversions taken literally: the bytes are decoded, encoded back to 8-bit,
 // cleaned, decoded again and split as 16-bit text.
-std::optional<SessionLines> LinesThroughSystemConversions(const AnsiConverter& converter,
+std::optional<SessionLines> LinesThroughSystemConversions(const platform::AnsiConverter& converter,
                                                           OwnedText<char> bytes) {
   std::optional<OwnedText<char16_t>> decoded =
       DecodeAnsi(converter, bytes.data.get(), bytes.length);
@@ -62,7 +62,7 @@ std::optional<SessionLines> LinesThroughTables(const DoubleByteTables& tables,
 
 // Whether decoding each byte gives one unit that encodes back to that byte, ASCII as ASCII (so
 // that CR, LF and NUL split the same in either form).
-bool IsByteIdentity(const AnsiConverter& converter) {
+bool IsByteIdentity(const platform::AnsiConverter& converter) {
   for (unsigned byte = 0; byte < 256; ++byte) {
     const char text = static_cast<char>(byte);
     char16_t unit = 0;
@@ -88,7 +88,8 @@ bool SameLines(const std::optional<SessionLines>& a, const std::optional<Session
 // Checks the tables against the system's conversions on probe texts: the round trip of every
 // pair of bytes in sequence, and the lines of texts in which every lead byte stands before LF,
 // CR, TAB, pairs of CRs, NUL and each end-of-text marker, and at the end of the text.
-bool TablesGiveTheSystemsLines(const DoubleByteTables& tables, const AnsiConverter& converter,
+bool TablesGiveTheSystemsLines(const DoubleByteTables& tables,
+                               const platform::AnsiConverter& converter,
                                const std::bitset<256>& lead_bytes) {
   std::string pairs;
   pairs.reserve(2 * 256 * 256);
@@ -138,7 +139,8 @@ OwnedText<char> SourceTextOf(std::string_view bytes) {
   return text;
 }
 
-void SourceDecoder::Learn(const AnsiConverter& converter, const platform::CodePageInfo& code_page) {
+void SourceDecoder::Learn(const platform::AnsiConverter& converter,
+                          const platform::CodePageInfo& code_page) {
   Road road = Road::kSystemConversions;
   if (roads_ == Roads::kFastest) {
     if (code_page.max_char_size == 1 && IsByteIdentity(converter)) {

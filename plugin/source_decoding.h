@@ -34,7 +34,7 @@ class SourceDecoder {
   // Learns which road gives the code page's lines (tables are learned and checked against the
   // system's conversions here). Throws std::bad_alloc when memory runs out; the road then stays
   // unlearned.
-  void Learn(const AnsiConverter& converter, const platform::CodePageInfo& code_page);
+  void Learn(const platform::AnsiConverter& converter, const platform::CodePageInfo& code_page);
 
   Road road() const { return road_; }
   bool learned() const { return road_ != Road::kUnlearned; }
@@ -47,7 +47,7 @@ class SourceDecoder {
  private:
   Roads roads_;
   Road road_ = Road::kUnlearned;
-  AnsiConverter converter_{};
+  platform::AnsiConverter converter_{};
   DoubleByteTables tables_;
 };
 

@@ -26,8 +26,6 @@ std::optional<OwnedText<char>> ReadWholeFile(platform::SourceFile& file) {
 
 }  // namespace
 
-AnsiConverter SystemAnsiConverter() { return {&platform::AnsiToWide, &platform::WideToAnsi}; }
-
 std::optional<SessionLines> LoadSessionLines(const char* ansi_path, const SourceDecoder& decoder) {
   std::optional<platform::SourceFile> file = platform::SourceFile::Open(ansi_path);
   if (!file) return std::nullopt;

@@ -9,9 +9,6 @@
 
 namespace lintorak {
 
-// The system's conversions in the ANSI code page.
-AnsiConverter SystemAnsiConverter();
-
 // The lines of the named file, or nothing when it cannot be opened, read or decoded. The file
 // is closed before this returns. Throws std::bad_alloc when memory runs out.
 std::optional<SessionLines> LoadSessionLines(const char* ansi_path, const SourceDecoder& decoder);

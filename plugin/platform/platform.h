@@ -53,6 +53,14 @@ CodePageInfo AnsiCodePageInfo();
 size_t AnsiToWide(const char* ansi, size_t length, char16_t* wide, size_t capacity);
 size_t WideToAnsi(const char16_t* wide, size_t length, char* ansi, size_t capacity);
 
+// A code page's conversions as a value, so that what is built on them can be handed another
+// code page's in place of the system's (the tests' models do).
+struct AnsiConverter {
+  size_t (*to_wide)(const char* ansi, size_t length, char16_t* wide, size_t capacity);
+  size_t (*to_ansi)(const char16_t* wide, size_t length, char* ansi, size_t capacity);
+};
+inline AnsiConverter SystemAnsiConverter() { return {&AnsiToWide, &WideToAnsi}; }
+
 }  // namespace lintorak::platform
 
 #endif  // LINTORAK_PLUGIN_PLATFORM_PLATFORM_H_

@@ -18,11 +18,11 @@ namespace {
 
 using testing::Bytes;
 
-constexpr AnsiConverter kModel{&model::ModelAnsiToWide, &model::ModelWideToAnsi};
+constexpr platform::AnsiConverter kModel{&model::ModelAnsiToWide, &model::ModelWideToAnsi};
 const platform::CodePageInfo kModelCodePage{.max_char_size = 2,
                                             .lead_bytes = model::ModelLeadBytes()};
 
-std::string ConverterRoundTrip(const AnsiConverter& converter, const std::string& bytes) {
+std::string ConverterRoundTrip(const platform::AnsiConverter& converter, const std::string& bytes) {
   if (bytes.empty()) return "";
   std::u16string wide(converter.to_wide(bytes.data(), bytes.size(), nullptr, 0), u'\0');
   converter.to_wide(bytes.data(), bytes.size(), wide.data(), wide.size());
@@ -147,7 +147,7 @@ size_t Latin1ToAnsi(const char16_t* wide, size_t length, char* ansi, size_t capa
 TEST(SourceDecoderTest, TakesTheFastestRoadThatTheConvertersAllow) {
   struct Case {
     const char* what;
-    AnsiConverter converter;
+    platform::AnsiConverter converter;
     platform::CodePageInfo code_page;
     SourceDecoder::Roads roads;
     SourceDecoder::Road road;

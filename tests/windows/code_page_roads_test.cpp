@@ -26,7 +26,7 @@ namespace {
 
 SourceDecoder Learned(SourceDecoder::Roads roads) {
   SourceDecoder decoder(roads);
-  decoder.Learn(SystemAnsiConverter(), platform::AnsiCodePageInfo());
+  decoder.Learn(platform::SystemAnsiConverter(), platform::AnsiCodePageInfo());
   return decoder;
 }
 
