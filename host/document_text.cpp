@@ -1,7 +1,6 @@
 #include "document_text.h"
 
 #include <cstdio>
-#include <vector>
 
 namespace lintorak::host {
 namespace {
@@ -27,9 +26,9 @@ void AppendUtf8(char32_t code_point, std::string& out) {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 
-// The JSON string of characters given one at a time as bytes of UTF-8 (or of themselves):
-// bytes from `first_escaped` up are written as \u00XX.
-std::string JsonString(std::string_view bytes, unsigned first_escaped) {
+// The JSON string of UTF-8 text, or with `bytes_as_characters` of bytes that each stand for the
+// character of the same number, written as \u00XX from 0x7F up so that the string stays ASCII.
+std::string JsonString(std::string_view bytes, bool bytes_as_characters) {
   std::string out = "\"";
   out.reserve(bytes.size() + 2);
   for (const char c : bytes) {
@@ -41,7 +40,7 @@ std::string JsonString(std::string_view bytes, unsigned first_escaped) {
       out += "\\n";
     } else if (b == '\t') {
       out += "\\t";
-    } else if (b < 0x20 || b >= first_escaped) {
+    } else if (b < 0x20 || (bytes_as_characters && b >= 0x7F)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", b);
       out += escape;
@@ -75,7 +74,7 @@ std::optional<std::string> Utf8OfAnsi(std::string_view ansi,
   if (ansi.empty()) return std::string();
   const size_t wide_length = converter.to_wide(ansi.data(), ansi.size(), nullptr, 0);
   if (wide_length == 0) return std::nullopt;
-  std::vector<char16_t> wide(wide_length);
+  std::u16string wide(wide_length, u'\0');
   if (converter.to_wide(ansi.data(), ansi.size(), wide.data(), wide.size()) != wide_length) {
     return std::nullopt;
   }
@@ -86,11 +85,11 @@ std::optional<std::string> Utf8OfAnsi(std::string_view ansi,
       back != ansi) {
     return std::nullopt;
   }
-  return Utf8OfUtf16(std::u16string_view(wide.data(), wide.size()));
+  return Utf8OfUtf16(wide);
 }
 
-std::string JsonStringOfUtf8(std::string_view utf8) { return JsonString(utf8, 0x100); }
+std::string JsonStringOfUtf8(std::string_view utf8) { return JsonString(utf8, false); }
 
-std::string JsonStringOfBytes(std::string_view bytes) { return JsonString(bytes, 0x7F); }
+std::string JsonStringOfBytes(std::string_view bytes) { return JsonString(bytes, true); }
 
 }  // namespace lintorak::host
